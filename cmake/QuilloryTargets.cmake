@@ -1,0 +1,25 @@
+# Shared compile settings for the project's own targets (not for third-party code).
+function(quillory_compile_options target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+  if(WIN32)
+    target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+  endif()
+endfunction()
+
+if(QUILLORY_SANITIZE AND NOT WIN32)
+  add_compile_options(-fsanitize=${QUILLORY_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${QUILLORY_SANITIZE})
+endif()
+
+if(WIN32)
+  # Everything statically linked: nothing but system DLLs ships beside the binaries.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  # Expose only the JSON library's own folder to the cross compiler, never /usr/include.
+  set(QUILLORY_JSON_INCLUDE ${CMAKE_BINARY_DIR}/third_party/include)
+  file(MAKE_DIRECTORY ${QUILLORY_JSON_INCLUDE})
+  if(NOT EXISTS ${QUILLORY_JSON_INCLUDE}/nlohmann)
+    file(CREATE_LINK /usr/include/nlohmann ${QUILLORY_JSON_INCLUDE}/nlohmann SYMBOLIC)
+  endif()
+else()
+  set(QUILLORY_JSON_INCLUDE /usr/include)
+endif()
