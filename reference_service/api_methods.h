@@ -1,0 +1,32 @@
+#pragma once
+// The methods of the three service scripts, independent of HTTP: query parameters in,
+// answer body out. Malformed, missing or foreign parameters give the answer that the
+// client reads as "nothing": an empty body, "[]" for lists, "not_supported" for pages.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "reference_service/storage.h"
+
+namespace refsvc {
+
+using QueryParams = std::multimap<std::string, std::string>;
+
+struct Answer {
+  std::string body;
+  std::string contentType = "text/plain; charset=utf-8";
+};
+
+inline constexpr char kDefaultCurrentVersion[] = "1.21.0";
+
+// "/access/api/quillory.php": sites, page identification, browser descriptions, items.
+Answer HandleQuilloryMethod(Storage& storage, const QueryParams& params, std::int64_t nowUtc);
+// "/access/api/web-account.php": get_account_id.
+Answer HandleWebAccountMethod(Storage& storage, const QueryParams& params);
+// "/access/api/web-logs.php": insert_log.
+Answer HandleWebLogsMethod(Storage& storage, const QueryParams& params, std::int64_t nowUtc);
+
+// The first value of a parameter; empty when it is absent.
+std::string ParamValue(const QueryParams& params, const std::string& key);
+
+}  // namespace refsvc

@@ -1,0 +1,144 @@
+#include "reference_service/http_routes.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <type_traits>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "reference_service/api_methods.h"
+#include "reference_service/html_pages.h"
+#include "reference_service/request_journal.h"
+#include "reference_service/storage.h"
+
+namespace refsvc {
+namespace {
+
+static_assert(std::is_same<httplib::Params, QueryParams>::value,
+              "the method handlers take httplib's parameter map as it is");
+
+constexpr char kHtmlType[] = "text/html; charset=utf-8";
+constexpr char kProductId[] = "quillory";
+
+std::int64_t NowUtc() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+void Reply(httplib::Response& response, const Answer& answer) {
+  response.set_content(answer.body, answer.contentType.c_str());
+}
+
+std::string CurrentVersion(Storage& storage, const RouteSettings& settings) {
+  if (!settings.currentVersionOverride.empty()) return settings.currentVersionOverride;
+  return storage.Setting("current_version").value_or(kDefaultCurrentVersion);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !file.bad();
+}
+
+void ServeInstaller(Storage& storage, const RouteSettings& settings, const httplib::Request& request,
+                    httplib::Response& response) {
+  if (request.get_param_value("id") != kProductId) {
+    response.status = 404;
+    response.set_content(NotFoundPage(), kHtmlType);
+    return;
+  }
+  std::string content;
+  if (!settings.installerPath.empty() && ReadWholeFile(settings.installerPath, content)) {
+    const std::string name = std::filesystem::path(settings.installerPath).filename().string();
+    std::string safeName;
+    for (char c : name) safeName += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+    response.set_header("Content-Disposition", "attachment; filename=\"" + safeName + "\"");
+    response.set_content(std::move(content), "application/octet-stream");
+    return;
+  }
+  response.set_content(DownloadUnavailablePage(CurrentVersion(storage, settings)), kHtmlType);
+}
+
+void RecordInstallationReport(Storage& storage, const httplib::Request& request) {
+  nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : request.params) {
+    if (!parameters.contains(key)) parameters[key] = value;
+  }
+  storage.AddInstallationReport(InstallationReport{
+      NowUtc(), request.remote_addr,
+      parameters.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)});
+}
+
+void ShowAccount(Storage& storage, const httplib::Request& request, httplib::Response& response) {
+  const std::string email = request.get_param_value("email");
+  const std::string regId = request.get_param_value("id");
+  const auto accountId =
+      email.empty() || regId.empty() ? std::nullopt : storage.FindAccountId(email, regId);
+  if (!accountId) {
+    response.set_content(AccountSignInPage("No account matches this e-mail address and ID."), kHtmlType);
+    return;
+  }
+  response.set_content(AccountListsPage(NormalizeEmail(email), storage.ItemsOf(*accountId)), kHtmlType);
+}
+
+}  // namespace
+
+void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettings& settings,
+                    RequestJournal* journal) {
+  using httplib::Request;
+  using httplib::Response;
+
+  if (journal) {
+    server.set_pre_routing_handler([journal](const Request& request, Response&) {
+      journal->Append(request.target);
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+  }
+  // A failing store or handler answers 500 with an empty body: the client reads that as
+  // "no answer", the same as for any other failure.
+  server.set_exception_handler([](const Request&, Response& response, std::exception_ptr) {
+    response.status = 500;
+    response.set_content(std::string(), "text/plain");
+  });
+  server.set_error_handler([](const Request&, Response& response) {
+    if (response.status == 404 && response.body.empty()) response.set_content(NotFoundPage(), kHtmlType);
+  });
+
+  server.Get("/access/api/quillory.php", [&storage](const Request& request, Response& response) {
+    Reply(response, HandleQuilloryMethod(storage, request.params, NowUtc()));
+  });
+  server.Get("/access/api/web-account.php", [&storage](const Request& request, Response& response) {
+    Reply(response, HandleWebAccountMethod(storage, request.params));
+  });
+  server.Get("/access/api/web-logs.php", [&storage](const Request& request, Response& response) {
+    Reply(response, HandleWebLogsMethod(storage, request.params, NowUtc()));
+  });
+  server.Get("/access/internet-check.php", [](const Request&, Response& response) {
+    response.set_content("ok", "text/plain");
+  });
+  server.Get("/access/get-current-version.php", [&storage, settings](const Request&, Response& response) {
+    // The client compares the body byte for byte with its own version: no line end.
+    response.set_content(CurrentVersion(storage, settings), "text/plain");
+  });
+  server.Get("/access/get-file.php", [&storage, settings](const Request& request, Response& response) {
+    ServeInstaller(storage, settings, request, response);
+  });
+  server.Get("/accessInfo.php", [&storage](const Request& request, Response& response) {
+    RecordInstallationReport(storage, request);
+    response.set_content(std::string(), "text/plain");
+  });
+  server.Get("/", [](const Request&, Response& response) { response.set_redirect("/quillory/"); });
+  server.Get("/quillory/", [&storage, settings](const Request&, Response& response) {
+    response.set_content(ProductPage(CurrentVersion(storage, settings)), kHtmlType);
+  });
+  server.Get("/account/", [](const Request&, Response& response) {
+    response.set_content(AccountSignInPage(std::string()), kHtmlType);
+  });
+  // Sign-in travels in a form body so that the ID stays out of addresses and the journal.
+  server.Post("/account/", [&storage](const Request& request, Response& response) {
+    ShowAccount(storage, request, response);
+  });
+}
+
+}  // namespace refsvc

@@ -1,0 +1,95 @@
+#include "reference_service/options.h"
+
+#include <cstdlib>
+
+namespace refsvc {
+namespace {
+
+bool ParsePort(const std::string& text, int& port) {
+  if (text.empty() || text.size() > 5) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value > 65535) return false;
+  port = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine result;
+  Options& options = result.options;
+  struct TextOption {
+    const char* name;
+    std::string* target;
+  };
+  const TextOption textOptions[] = {
+      {"--host", &options.host},
+      {"--db", &options.databasePath},
+      {"--seed", &options.seedPath},
+      {"--journal", &options.journalPath},
+      {"--installer", &options.installerPath},
+      {"--current-version", &options.currentVersion},
+      {"--tls-cert", &options.tlsCertificatePath},
+      {"--tls-key", &options.tlsKeyPath},
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      result.showHelp = true;
+      return result;
+    }
+    const bool isPort = arg == "--port";
+    std::string* target = nullptr;
+    for (const TextOption& option : textOptions) {
+      if (arg == option.name) target = option.target;
+    }
+    if (!isPort && !target) {
+      result.error = "unknown option: " + arg;
+      return result;
+    }
+    if (i + 1 >= args.size()) {
+      result.error = arg + " needs a value";
+      return result;
+    }
+    const std::string& value = args[++i];
+    if (isPort) {
+      if (!ParsePort(value, options.port)) {
+        result.error = "--port needs a number from 0 to 65535, not \"" + value + "\"";
+        return result;
+      }
+    } else if (value.empty()) {
+      result.error = arg + " needs a non-empty value";
+      return result;
+    } else {
+      *target = value;
+    }
+  }
+  if (options.tlsCertificatePath.empty() != options.tlsKeyPath.empty()) {
+    result.error = "--tls-cert and --tls-key go together";
+  }
+  return result;
+}
+
+std::string UsageText() {
+  return std::string(
+             "Usage: quillory-reference-service [options]\n"
+             "  --host ADDRESS           address to listen on (default 127.0.0.1)\n"
+             "  --port N                 port to listen on; 0 picks a free one (default ") +
+         std::to_string(kDefaultPort) +
+         ")\n"
+         "  --db FILE                SQLite database, created with its schema if missing\n"
+         "                           (default " + kDefaultDatabasePath +
+         ")\n"
+         "  --seed FILE              JSON seed loaded when the database holds no account\n"
+         "  --journal FILE           append the path and raw query of every request\n"
+         "  --installer FILE         file served by /access/get-file.php?id=quillory\n"
+         "  --current-version TEXT   version answered by /access/get-current-version.php\n"
+         "  --tls-cert FILE, --tls-key FILE\n"
+         "                           serve HTTPS with this PEM certificate and key\n"
+         "  --help                   show this text\n";
+}
+
+}  // namespace refsvc

@@ -1,0 +1,33 @@
+#pragma once
+// Command line of quillory-reference-service.
+#include <string>
+#include <vector>
+
+namespace refsvc {
+
+inline constexpr char kDefaultDatabasePath[] = "quillory-reference.sqlite3";
+inline constexpr int kDefaultPort = 8421;
+
+struct Options {
+  std::string host = "127.0.0.1";
+  int port = kDefaultPort;  // 0: any free port
+  std::string databasePath = kDefaultDatabasePath;
+  std::string seedPath;
+  std::string journalPath;
+  std::string installerPath;
+  std::string currentVersion;  // overrides the stored version when not empty
+  std::string tlsCertificatePath;
+  std::string tlsKeyPath;
+};
+
+struct CommandLine {
+  Options options;
+  bool showHelp = false;
+  std::string error;  // empty when the arguments were understood
+};
+
+// args excludes the program name.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+std::string UsageText();
+
+}  // namespace refsvc

@@ -1,0 +1,66 @@
+#include "reference_service/reference_service.h"
+
+#include <chrono>
+#include <ctime>
+#include <stdexcept>
+#include <thread>
+
+#include <httplib.h>
+
+#include "reference_service/http_routes.h"
+#include "reference_service/request_journal.h"
+#include "reference_service/seed_loader.h"
+#include "reference_service/storage.h"
+
+namespace refsvc {
+
+ReferenceService::ReferenceService(const Options& options) : options_(options) {
+  storage_ = std::make_unique<Storage>(options_.databasePath);
+  if (!options_.seedPath.empty()) {
+    const SeedData seed = LoadSeedFile(options_.seedPath);
+    seedLoaded_ = storage_->ImportSeedIfEmpty(seed, static_cast<std::int64_t>(std::time(nullptr)));
+  }
+  if (!options_.journalPath.empty()) journal_ = std::make_unique<RequestJournal>(options_.journalPath);
+
+  if (!options_.tlsCertificatePath.empty()) {
+    auto tls = std::make_unique<httplib::SSLServer>(options_.tlsCertificatePath.c_str(),
+                                                    options_.tlsKeyPath.c_str());
+    if (!tls->is_valid()) throw std::runtime_error("cannot use the TLS certificate or key");
+    server_ = std::move(tls);
+  } else {
+    server_ = std::make_unique<httplib::Server>();
+  }
+  RegisterRoutes(*server_, *storage_, RouteSettings{options_.installerPath, options_.currentVersion},
+                 journal_.get());
+}
+
+ReferenceService::~ReferenceService() { Stop(); }
+
+int ReferenceService::Bind() {
+  if (options_.port == 0) {
+    const int port = server_->bind_to_any_port(options_.host);
+    if (port <= 0) throw std::runtime_error("cannot listen on " + options_.host);
+    return port;
+  }
+  if (!server_->bind_to_port(options_.host, options_.port)) {
+    throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port));
+  }
+  return options_.port;
+}
+
+void ReferenceService::Run() {
+  runEntered_ = true;
+  if (!stopRequested_) server_->listen_after_bind();
+  runLeft_ = true;
+}
+
+void ReferenceService::Stop() {
+  stopRequested_ = true;
+  if (!runEntered_) return;  // Run() will see the request and return at once
+  // The server only honours stop() once its accept loop runs; wait for that (or for
+  // Run() to have ended on its own).
+  while (!server_->is_running() && !runLeft_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  server_->stop();
+}
+
+}  // namespace refsvc

@@ -1,0 +1,211 @@
+#include "reference_service/seed_loader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "reference_service/site_rules.h"
+
+namespace refsvc {
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+  throw SeedError(where + ": " + what);
+}
+
+const json* Member(const json& object, const char* key) {
+  const auto found = object.find(key);
+  return found == object.end() || found->is_null() ? nullptr : &*found;
+}
+
+std::string RequiredText(const json& object, const char* key, const std::string& where) {
+  const json* value = Member(object, key);
+  if (!value || !value->is_string()) Fail(where + "." + key, "a text is required");
+  return value->get<std::string>();
+}
+
+std::string OptionalText(const json& object, const char* key, const std::string& where) {
+  const json* value = Member(object, key);
+  if (!value) return std::string();
+  if (!value->is_string()) Fail(where + "." + key, "must be a text");
+  return value->get<std::string>();
+}
+
+const json& ArrayMember(const json& object, const char* key, const std::string& where) {
+  static const json kEmpty = json::array();
+  const json* value = Member(object, key);
+  if (!value) return kEmpty;
+  if (!value->is_array()) Fail(where + "." + key, "must be an array");
+  return *value;
+}
+
+std::string Indexed(const std::string& where, const char* key, std::size_t index) {
+  return where + "." + key + "[" + std::to_string(index) + "]";
+}
+
+// A step's number may be written as a JSON number or as decimal text.
+std::string StepNumber(const json& value, const std::string& where) {
+  if (value.is_number_integer()) return std::to_string(value.get<long long>());
+  if (value.is_string()) return value.get<std::string>();
+  Fail(where, "must be an integer or a text");
+}
+
+// One description becomes its suffix, four items per step, then "STOP": the flat form
+// in which the client reads the list.
+void AppendBrowserDescription(const json& description, const std::string& where,
+                              std::vector<std::string>& items) {
+  if (!description.is_object()) Fail(where, "must be an object");
+  items.push_back(RequiredText(description, "title_suffix", where));
+  const json& steps = ArrayMember(description, "steps", where);
+  if (steps.empty()) Fail(where + ".steps", "at least one step is required");
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    const std::string stepWhere = Indexed(where, "steps", s);
+    const json& step = steps[s];
+    if (!step.is_object()) Fail(stepWhere, "must be an object");
+    const json* scope = Member(step, "scope");
+    const json* controlType = Member(step, "control_type");
+    if (!scope || !controlType) Fail(stepWhere, "scope and control_type are required");
+    items.push_back(StepNumber(*scope, stepWhere + ".scope"));
+    items.push_back(StepNumber(*controlType, stepWhere + ".control_type"));
+    items.push_back(OptionalText(step, "name", stepWhere));
+    const json* index = Member(step, "index");
+    items.push_back(index ? StepNumber(*index, stepWhere + ".index") : std::string("0"));
+  }
+  items.push_back("STOP");
+}
+
+SiteRule ParseSiteRule(const json& value, const std::string& where) {
+  if (!value.is_object()) Fail(where, "must be an object");
+  SiteRule rule{RequiredText(value, "site_type", where), RequiredText(value, "site_name", where),
+                RequiredText(value, "pattern", where)};
+  const std::string problem = SiteRuleProblem(rule);
+  if (!problem.empty()) Fail(where, problem);
+  return rule;
+}
+
+SeedItem ParseItem(const json& value, const std::string& where) {
+  if (!value.is_object()) Fail(where, "must be an object");
+  SeedItem item;
+  item.siteType = RequiredText(value, "site_type", where);
+  if (!IsSiteType(item.siteType)) Fail(where + ".site_type", "must be media, store, investment or profile");
+  item.siteName = RequiredText(value, "site_name", where);
+  item.siteItemId = RequiredText(value, "site_item_id", where);
+  if (item.siteName.empty() || item.siteItemId.empty()) {
+    Fail(where, "site_name and site_item_id must not be empty");
+  }
+  if (const json* added = Member(value, "added_utc")) {
+    if (!added->is_number_integer()) Fail(where + ".added_utc", "must be an integer");
+    item.addedUtc = added->get<std::int64_t>();
+  }
+  if (const json* metadata = Member(value, "metadata")) {
+    // Metadata is stored as text; an object is accepted for readability and kept compact.
+    if (metadata->is_string()) {
+      item.metadata = metadata->get<std::string>();
+    } else if (metadata->is_object()) {
+      item.metadata = metadata->dump();
+    } else {
+      Fail(where + ".metadata", "must be a text or an object");
+    }
+  }
+  return item;
+}
+
+// The lists that accounts share unless they name their own.
+struct SharedLists {
+  std::vector<std::string> supportedSites;
+  std::vector<std::string> browserDescriptionItems;
+  std::vector<SiteRule> siteRules;
+};
+
+std::vector<std::string> ParseSupportedSites(const json& owner, const std::string& where) {
+  std::vector<std::string> patterns;
+  const json& sites = ArrayMember(owner, "supported_sites", where);
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    if (!sites[i].is_string()) Fail(Indexed(where, "supported_sites", i), "must be a text");
+    patterns.push_back(sites[i].get<std::string>());
+  }
+  return patterns;
+}
+
+std::vector<std::string> ParseBrowserDescriptions(const json& owner, const std::string& where) {
+  std::vector<std::string> items;
+  const json& browsers = ArrayMember(owner, "browser_descriptions", where);
+  for (std::size_t i = 0; i < browsers.size(); ++i) {
+    AppendBrowserDescription(browsers[i], Indexed(where, "browser_descriptions", i), items);
+  }
+  return items;
+}
+
+std::vector<SiteRule> ParseSiteRules(const json& owner, const std::string& where) {
+  std::vector<SiteRule> rules;
+  const json& values = ArrayMember(owner, "site_rules", where);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    rules.push_back(ParseSiteRule(values[i], Indexed(where, "site_rules", i)));
+  }
+  return rules;
+}
+
+SeedAccount ParseAccount(const json& value, const std::string& where, const SharedLists& shared) {
+  if (!value.is_object()) Fail(where, "must be an object");
+  SeedAccount account;
+  account.email = RequiredText(value, "email", where);
+  account.regId = RequiredText(value, "id", where);
+  if (account.email.empty() || account.regId.empty()) Fail(where, "email and id must not be empty");
+  account.accountId = OptionalText(value, "account_id", where);
+
+  account.supportedSites =
+      value.contains("supported_sites") ? ParseSupportedSites(value, where) : shared.supportedSites;
+  account.browserDescriptionItems = value.contains("browser_descriptions")
+                                        ? ParseBrowserDescriptions(value, where)
+                                        : shared.browserDescriptionItems;
+  account.siteRules = value.contains("site_rules") ? ParseSiteRules(value, where) : shared.siteRules;
+
+  const json& items = ArrayMember(value, "items", where);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    account.items.push_back(ParseItem(items[i], Indexed(where, "items", i)));
+  }
+  return account;
+}
+
+}  // namespace
+
+SeedData ParseSeed(const std::string& jsonText) {
+  json root;
+  try {
+    root = json::parse(jsonText, nullptr, true, /*ignore_comments=*/false);
+  } catch (const json::exception& error) {
+    throw SeedError(std::string("seed is not valid JSON: ") + error.what());
+  }
+  if (!root.is_object()) Fail("seed", "the top level must be an object");
+  SeedData seed;
+  if (const json* version = Member(root, "current_version")) {
+    if (!version->is_string() || version->get<std::string>().empty()) {
+      Fail("current_version", "must be a non-empty text");
+    }
+    seed.currentVersion = version->get<std::string>();
+  }
+  const SharedLists shared{ParseSupportedSites(root, "seed"), ParseBrowserDescriptions(root, "seed"),
+                           ParseSiteRules(root, "seed")};
+  const json& accounts = ArrayMember(root, "accounts", "seed");
+  for (std::size_t i = 0; i < accounts.size(); ++i) {
+    seed.accounts.push_back(ParseAccount(accounts[i], "accounts[" + std::to_string(i) + "]", shared));
+  }
+  return seed;
+}
+
+SeedData LoadSeedFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw SeedError("cannot read seed file " + path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  try {
+    return ParseSeed(text.str());
+  } catch (const SeedError& error) {
+    throw SeedError(path + ": " + error.what());
+  }
+}
+
+}  // namespace refsvc
