@@ -1,0 +1,44 @@
+// Texts of the Windows layer: bytes in the ANSI code page in the ANSI build, UTF-16
+// in the Unicode builds (selected by UNICODE, like the Windows API itself).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvanta {
+
+using TString = std::basic_string<TCHAR>;
+using TStringView = std::basic_string_view<TCHAR>;
+
+inline TString Num(long long n) {
+  const std::string digits = std::to_string(n);
+  return TString(digits.begin(), digits.end());
+}
+
+// "%s\%s"
+inline TString Join(TStringView folder, TStringView name) {
+  TString out(folder);
+  out += TEXT('\\');
+  out += name;
+  return out;
+}
+
+// Text read from a file written in the ANSI code page.
+TString FromAnsiCodePage(std::string_view bytes);
+
+// Back to the ANSI code page; false when a character has no exact equivalent there.
+bool ToAnsiCodePage(TStringView text, std::string& bytes);
+
+// The bytes a URL carries for a text: the ANSI code page bytes, or UTF-8 for UTF-16.
+std::string UrlBytes(TStringView text);
+
+bool IsLeadByteInAnsiCodePage(unsigned char c);
+
+// Seconds since 1970, as the signed 32-bit numbers of the plug-in's file times.
+std::int32_t UnixSeconds(const FILETIME& time);
+std::int32_t UnixSecondsNow();
+
+}  // namespace corvanta
