@@ -1,0 +1,221 @@
+// The service methods over HTTP, as the client sends them.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+#include <regex>
+#include <string>
+
+#include "reference_service/base64.h"
+#include "reference_service/storage.h"
+#include "test_service.h"
+
+namespace {
+
+using refsvc::EncodeBase64;
+using refsvc_test::kAlice;
+using refsvc_test::kBob;
+using refsvc_test::PercentEncode;
+using refsvc_test::Query;
+using refsvc_test::ServiceTest;
+
+using ApiTest = ServiceTest;
+
+std::string ParseSite(ApiTest& test, const std::string& accountId, const std::string& address) {
+  return test.Api({{"method", "parse_site_information"}, {"account_id", accountId},
+                   {"url", EncodeBase64(address)}, {"app_version", "1.21.0"}});
+}
+
+TEST_F(ApiTest, AccountLookupMatchesEmailWithoutCaseAndAnswersThePlainId) {
+  const struct {
+    std::string email, id, answer;
+  } cases[] = {
+      {"alice@example.test", "ALICE1", kAlice},
+      {"Alice@Example.TEST", "alice1", kAlice},  // as the client's boxes may case them
+      {"alice@example.test", "BOB2", ""},
+      {"nobody@example.test", "ALICE1", ""},
+      {"alice@example.test", "", ""},
+      {"", "ALICE1", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Body("/access/api/web-account.php" + Query({{"method", "get_account_id"}, {"reg_email", c.email},
+                                                          {"reg_id", c.id}, {"app_version", "1.21.0"}})),
+              c.answer)
+        << c.email << " " << c.id;
+  }
+  EXPECT_EQ(Body("/access/api/web-account.php" +
+                 Query({{"method", "get_account"}, {"reg_email", "alice@example.test"}, {"reg_id", "ALICE1"}})),
+            "");
+}
+
+TEST_F(ApiTest, ListsAreTheAccountsOwnInTheFormTheClientReads) {
+  EXPECT_EQ(Api({{"method", "get_supported_sites"}, {"account_id", kAlice}, {"app_version", "1.21.0"}}),
+            R"(["films.test/","shop.test/"])");
+  EXPECT_EQ(Api({{"method", "get_supported_sites"}, {"account_id", kBob}}), R"(["people.test/"])");
+  EXPECT_EQ(Api({{"method", "get_ui_automation_data_browser_url"}, {"account_id", kAlice}}),
+            R"([" Alt0151 Browser","4","50004","Address","0","STOP"])");
+  EXPECT_EQ(Api({{"method", "get_ui_automation_data_browser_url"}, {"account_id", kBob}}), "[]");
+  for (const char* account : {"nobody", ""}) {
+    EXPECT_EQ(Api({{"method", "get_supported_sites"}, {"account_id", account}}), "[]");
+    EXPECT_EQ(Api({{"method", "get_ui_automation_data_browser_url"}, {"account_id", account}}), "[]");
+  }
+}
+
+TEST_F(ApiTest, PageIdentificationDecodesTheAddressAndAppliesTheAccountsRules) {
+  const struct {
+    std::string account, address, answer;
+  } cases[] = {
+      {kAlice, "https://films.test/title/dune-2?ref=x",
+       R"({"site_type":"media","site_name":"Films","site_item_id":"dune-2","added_utc":"0"})"},
+      {kAlice, "http://shop.test/p/42", R"({"site_type":"store","site_name":"Shop","site_item_id":"42","added_utc":"0"})"},
+      {kAlice, "https://shop.test/p/4", R"({"site_type":"store","site_name":"Shop","site_item_id":"4","added_utc":"0"})"},
+      {kAlice, "https://other.test/?u=films.test/title/x", "not_supported"},
+      {kAlice, "https://people.test/u/ann", "not_supported"},  // bob's rule, not alice's
+      {kBob, "https://people.test/u/ann",
+       R"({"site_type":"profile","site_name":"People","site_item_id":"ann","added_utc":"0"})"},
+      {kBob, "https://films.test/title/dune", "not_supported"},
+      {"nobody", "https://films.test/title/dune", "not_supported"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseSite(*this, c.account, c.address), c.answer) << c.address;
+}
+
+TEST_F(ApiTest, PageIdentificationAnswersNotSupportedForMalformedParameters) {
+  const std::string good = EncodeBase64("https://films.test/title/dune");
+  const std::string targets[] = {
+      Query({{"method", "parse_site_information"}, {"account_id", kAlice}}),
+      Query({{"method", "parse_site_information"}, {"url", good}}),
+      Query({{"method", "parse_site_information"}, {"account_id", kAlice}, {"url", "not base64!"}}),
+      Query({{"method", "parse_site_information"}, {"account_id", kAlice}, {"url", good.substr(1)}}),
+      Query({{"method", "parse_site_information"}, {"account_id", kAlice}, {"url", ""}}),
+  };
+  for (const auto& query : targets) EXPECT_EQ(Body("/access/api/quillory.php" + query), "not_supported") << query;
+}
+
+TEST_F(ApiTest, Base64SentWithoutPercentEncodingIsStillRead) {
+  // "+", "/" and "=" left raw in the query: the "+" arrives as a blank.
+  const std::string address = "https://films.test/title/abc?ref=~~~";
+  const std::string base64 = EncodeBase64(address);
+  ASSERT_NE(base64.find('+'), std::string::npos);
+  EXPECT_EQ(Body("/access/api/quillory.php?method=parse_site_information&account_id=alice-account&url=" + base64),
+            R"({"site_type":"media","site_name":"Films","site_item_id":"abc","added_utc":"0"})");
+}
+
+TEST_F(ApiTest, ItemLifecycleFromInsertionToDeletion) {
+  const auto before = static_cast<long long>(std::time(nullptr));
+  const std::string itemId = Api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "media"},
+                                  {"site_name", "Films"}, {"site_item_id", "dune-2"}, {"app_version", "1.21.0"}});
+  const auto after = static_cast<long long>(std::time(nullptr));
+  EXPECT_TRUE(std::regex_match(itemId, std::regex("[0-9a-f]{32}"))) << itemId;
+
+  // Inserting it again gives the same item.
+  EXPECT_EQ(Api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "media"}, {"site_name", "Films"},
+                 {"site_item_id", "dune-2"}}),
+            itemId);
+  EXPECT_EQ(Api({{"method", "get_item_id"}, {"account_id", kAlice}, {"site_name", "Films"}, {"site_item_id", "dune-2"}}),
+            itemId);
+
+  const auto item = Data().FindItem(itemId);
+  ASSERT_TRUE(item);
+  EXPECT_GE(item->addedUtc, before);
+  EXPECT_LE(item->addedUtc, after);
+  const std::string added = std::to_string(item->addedUtc);
+  EXPECT_EQ(ParseSite(*this, kAlice, "https://films.test/title/dune-2"),
+            R"({"site_type":"media","site_name":"Films","site_item_id":"dune-2","added_utc":")" + added + R"("})");
+  EXPECT_EQ(Api({{"method", "get_item"}, {"item_id", itemId}, {"app_version", "1.21.0"}}),
+            R"({"site_type":"media","site_name":"Films","site_item_id":"dune-2","added_utc":")" + added +
+                R"(","metadata":""})");
+
+  // Metadata is kept byte for byte, whatever it holds.
+  const std::string metadata =
+      R"({"mediaType":"","mediaFolder":"IN_COLLECTION","mediaProgress":"","mediaDownloading":false,)"
+      R"("title":"A \"B\" \\ C & D | E+F","author":"Zoë","year":"","genre":"","rating":""})";
+  EXPECT_EQ(Api({{"method", "update_item_metadata"}, {"item_id", itemId}, {"metadata", metadata},
+                 {"app_version", "1.21.0"}}),
+            "ok");
+  EXPECT_EQ(Data().FindItem(itemId)->metadata, metadata);
+  const std::string answer = Api({{"method", "get_item"}, {"item_id", itemId}});
+  EXPECT_EQ(nlohmann::json::parse(answer).at("metadata").get<std::string>(), metadata);
+
+  EXPECT_EQ(Api({{"method", "delete_item"}, {"item_id", itemId}, {"app_version", "1.21.0"}}), "ok");
+  EXPECT_EQ(Api({{"method", "get_item"}, {"item_id", itemId}}), "");
+  EXPECT_EQ(Api({{"method", "get_item_id"}, {"account_id", kAlice}, {"site_name", "Films"}, {"site_item_id", "dune-2"}}),
+            "");
+  EXPECT_EQ(ParseSite(*this, kAlice, "https://films.test/title/dune-2"),
+            R"({"site_type":"media","site_name":"Films","site_item_id":"dune-2","added_utc":"0"})");
+  EXPECT_EQ(Api({{"method", "delete_item"}, {"item_id", itemId}}), "");
+}
+
+TEST_F(ApiTest, AnAccountSeesNothingOfAnotherAccountsItems) {
+  const std::string alices = Api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"},
+                                  {"site_name", "Shop"}, {"site_item_id", "42"}});
+  ASSERT_FALSE(alices.empty());
+  EXPECT_EQ(Api({{"method", "get_item_id"}, {"account_id", kBob}, {"site_name", "Shop"}, {"site_item_id", "42"}}), "");
+  // Bob's own item with the same site and site item id is a different item.
+  const std::string bobs = Api({{"method", "insert_item"}, {"account_id", kBob}, {"site_type", "store"},
+                                {"site_name", "Shop"}, {"site_item_id", "42"}});
+  ASSERT_FALSE(bobs.empty());
+  EXPECT_NE(bobs, alices);
+  EXPECT_EQ(Api({{"method", "delete_item"}, {"item_id", bobs}}), "ok");
+  EXPECT_EQ(Api({{"method", "get_item_id"}, {"account_id", kAlice}, {"site_name", "Shop"}, {"site_item_id", "42"}}),
+            alices);
+}
+
+TEST_F(ApiTest, MalformedItemRequestsChangeNothingAndAnswerEmpty) {
+  const std::string targets[] = {
+      Query({{"method", "insert_item"}, {"account_id", "nobody"}, {"site_type", "store"}, {"site_name", "Shop"},
+             {"site_item_id", "1"}}),
+      Query({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "book"}, {"site_name", "Shop"},
+             {"site_item_id", "1"}}),
+      Query({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"}, {"site_item_id", "1"}}),
+      Query({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"}, {"site_name", "Shop"}}),
+      Query({{"method", "insert_item"}, {"site_type", "store"}, {"site_name", "Shop"}, {"site_item_id", "1"}}),
+      Query({{"method", "get_item"}}),
+      Query({{"method", "get_item"}, {"item_id", "0123456789abcdef0123456789abcdef"}}),
+      Query({{"method", "get_item_id"}, {"account_id", kAlice}}),
+      Query({{"method", "delete_item"}}),
+      Query({{"method", "update_item_metadata"}, {"item_id", "unknown"}, {"metadata", "{}"}}),
+      Query({{"method", "no_such_method"}, {"account_id", kAlice}}),
+      "?account_id=alice-account",
+      "",
+  };
+  for (const auto& query : targets) EXPECT_EQ(Body("/access/api/quillory.php" + query), "") << query;
+  EXPECT_TRUE(Data().ItemsOf(kAlice).empty());
+}
+
+TEST_F(ApiTest, MetadataUpdateWithoutAMetadataParameterKeepsTheStoredText) {
+  const std::string itemId = Api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "media"},
+                                  {"site_name", "Films"}, {"site_item_id", "x"}});
+  ASSERT_EQ(Api({{"method", "update_item_metadata"}, {"item_id", itemId}, {"metadata", "{\"a\":1}"}}), "ok");
+  EXPECT_EQ(Api({{"method", "update_item_metadata"}, {"item_id", itemId}}), "");
+  EXPECT_EQ(Data().FindItem(itemId)->metadata, "{\"a\":1}");
+}
+
+TEST_F(ApiTest, RemoteLogKeepsTheMessageWhole) {
+  const std::string message = "CBrowser.ParseSiteInformation | Exception: [json.exception] a&b=c";
+  EXPECT_EQ(Body("/access/api/web-logs.php" + Query({{"method", "insert_log"}, {"app_name", "Quillory"},
+                                                     {"severity", "Error"}, {"message", message},
+                                                     {"app_version", "1.21.0"}})),
+            "");
+  const auto entries = Data().RemoteLogEntries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].appName, "Quillory");
+  EXPECT_EQ(entries[0].severity, "Error");
+  EXPECT_EQ(entries[0].message, message);
+  EXPECT_EQ(entries[0].appVersion, "1.21.0");
+}
+
+TEST_F(ApiTest, JournalHoldsEachRequestTargetAsSent) {
+  const std::string targets[] = {
+      "/access/api/web-account.php?method=get_account_id&reg_email=" + PercentEncode("alice@example.test") +
+          "&reg_id=ALICE1&app_version=1.21.0",
+      "/access/api/quillory.php?method=get_item_id&account_id=alice-account&site_name=Shop&site_item_id=%2F1%2B",
+      "/no/such/path?x=%20y",
+      "/access/internet-check.php",
+  };
+  for (const auto& target : targets) Client().Get(target.c_str());
+  std::string expected;
+  for (const auto& target : targets) expected += target + "\n";
+  EXPECT_EQ(refsvc_test::ReadFile(dir_.File("journal.txt")), expected);
+}
+
+}  // namespace
