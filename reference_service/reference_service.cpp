@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -20,6 +21,9 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
     const SeedData seed = LoadSeedFile(options_.seedPath);
     seedLoaded_ = storage_->ImportSeedIfEmpty(seed, static_cast<std::int64_t>(std::time(nullptr)));
   }
+  if (!options_.installerPath.empty() && !std::ifstream(options_.installerPath, std::ios::binary)) {
+    throw std::runtime_error("cannot read installer file " + options_.installerPath);
+  }
   if (!options_.journalPath.empty()) journal_ = std::make_unique<RequestJournal>(options_.journalPath);
 
   if (!options_.tlsCertificatePath.empty()) {
@@ -30,6 +34,8 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   } else {
     server_ = std::make_unique<httplib::Server>();
   }
+  // A client that keeps its connection open holds up a stop for this long at most.
+  server_->set_keep_alive_timeout(1);
   RegisterRoutes(*server_, *storage_, RouteSettings{options_.installerPath, options_.currentVersion},
                  journal_.get());
 }

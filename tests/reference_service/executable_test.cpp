@@ -1,0 +1,111 @@
+// The program itself: start-up line, serving, clean stop on a signal, refusal of a bad seed.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_service.h"
+
+namespace {
+
+// The service as a child process whose stdout is readable; killed if still running
+// when the test ends.
+class ChildProcess {
+ public:
+  explicit ChildProcess(std::vector<std::string> args) {
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      for (std::string& arg : args) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    stdout_ = out[0];
+  }
+  ~ChildProcess() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(stdout_);
+  }
+
+  // Everything up to the first line end, or what came before EOF or the time-out.
+  std::string ReadLine(int timeoutMs = 10000) {
+    std::string line;
+    char c = 0;
+    pollfd fd{stdout_, POLLIN, 0};
+    while (poll(&fd, 1, timeoutMs) > 0 && read(stdout_, &c, 1) == 1) {
+      line += c;
+      if (c == '\n') break;
+    }
+    return line;
+  }
+
+  void Signal(int signal) { kill(pid_, signal); }
+
+  // The exit code, or -1 when it did not exit normally within the time.
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int stdout_ = -1;
+  bool exited_ = false;
+};
+
+TEST(Executable, AnnouncesItsPortServesAndStopsCleanlyOnSignal) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    refsvc_test::TempDir dir;
+    ChildProcess service({QUILLORY_REFERENCE_SERVICE, "--port", "0", "--db", dir.File("d.sqlite3").string(),
+                          "--seed", QUILLORY_DEMO_SEED});
+    std::smatch match;
+    const std::string line = service.ReadLine();
+    ASSERT_TRUE(std::regex_match(line, match, std::regex(R"(listening on 127\.0\.0\.1:(\d+)\n)"))) << line;
+
+    httplib::Client client("127.0.0.1", std::stoi(match[1].str()));
+    const auto answer = client.Get(
+        "/access/api/web-account.php?method=get_account_id&reg_email=demo%40quillory.test&reg_id=DEMO1234");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body, "demo-account");
+
+    service.Signal(signal);
+    EXPECT_EQ(service.Wait(), 0) << "signal " << signal;
+  }
+}
+
+TEST(Executable, RefusesToStartOnABadSeed) {
+  refsvc_test::TempDir dir;
+  refsvc_test::WriteFile(dir.File("seed.json"), R"({"accounts": [{"email": "a@b.test"}]})");
+  ChildProcess service({QUILLORY_REFERENCE_SERVICE, "--port", "0", "--db", dir.File("d.sqlite3").string(), "--seed",
+                        dir.File("seed.json").string()});
+  EXPECT_EQ(service.ReadLine(), "");
+  EXPECT_EQ(service.Wait(), 1);
+}
+
+}  // namespace
