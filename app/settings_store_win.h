@@ -1,0 +1,10 @@
+#pragma once
+// Text settings in the registry. Every failure is silent: a value that cannot be read
+// is empty text.
+#include <windows.h>
+
+#include <string>
+
+std::string RegistryGet(HKEY root, const std::string& subkey, const std::string& name);
+void RegistrySet(HKEY root, const std::string& subkey, const std::string& name, const std::string& data);
+void RegistryDelete(HKEY root, const std::string& subkey, const std::string& name);
