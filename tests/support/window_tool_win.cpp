@@ -1,0 +1,87 @@
+// Drives the program's windows from end-to-end test scripts under Wine.
+//   window_tool post-command TITLE ID          post WM_COMMAND ID to the window titled TITLE
+//   window_tool wait-message-box CAPTION TEXT SECONDS
+//                                               wait for a message box showing TEXT
+//   window_tool close-message-box CAPTION      press OK on the message box titled CAPTION
+// Exit code 0 on success, 1 when the window was not found in time, 2 on bad usage.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::wstring Wide(const char* text) {
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(size > 0 ? size - 1 : 0), L'\0');
+  if (size > 1) MultiByteToWideChar(CP_UTF8, 0, text, -1, result.data(), size);
+  return result;
+}
+
+std::wstring WindowText(HWND hwnd) {
+  wchar_t buffer[1024] = {};
+  GetWindowTextW(hwnd, buffer, 1024);
+  return buffer;
+}
+
+struct Search {
+  std::wstring caption;
+  std::wstring text;  // a child's text that must be present, or empty
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchChild(HWND child, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  if (WindowText(child) == search->text) {
+    search->found = child;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK MatchTopLevel(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  if (WindowText(hwnd) != search->caption) return TRUE;
+  if (!search->text.empty()) {
+    Search inner{search->caption, search->text, nullptr};
+    EnumChildWindows(hwnd, MatchChild, reinterpret_cast<LPARAM>(&inner));
+    if (inner.found == nullptr) return TRUE;
+  }
+  search->found = hwnd;
+  return FALSE;
+}
+
+HWND WaitForWindow(const std::wstring& caption, const std::wstring& text, int seconds) {
+  for (int i = 0; i <= seconds * 10; ++i) {
+    Search search{caption, text, nullptr};
+    EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) return search.found;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "post-command" && argc == 4) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    if (hwnd == nullptr) return 1;
+    PostMessageW(hwnd, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[3])), 0);
+    return 0;
+  }
+  if (command == "wait-message-box" && argc == 5) {
+    return WaitForWindow(Wide(argv[2]), Wide(argv[3]), std::atoi(argv[4])) != nullptr ? 0 : 1;
+  }
+  if (command == "close-message-box" && argc == 3) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    if (hwnd == nullptr) return 1;
+    PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+    return 0;
+  }
+  std::fprintf(stderr, "usage: window_tool post-command TITLE ID | wait-message-box CAPTION TEXT SECONDS | "
+                       "close-message-box CAPTION\n");
+  return 2;
+}
