@@ -1,0 +1,93 @@
+#include "service/database.h"
+
+#include <exception>
+#include <utility>
+
+#include "app/session_state.h"
+#include "service/answer_reading.h"
+
+CDatabase::CDatabase(ServiceConnection connection) : connection_(std::move(connection)) {}
+
+std::string CDatabase::Fetch(const char* script, const char* method, QueryParams params,
+                             AppVersion appVersion) const {
+  return connection_.httpGet(ServiceUrl(connection_.baseUrl(), script, method, params, appVersion));
+}
+
+std::string CDatabase::FetchText(const char* script, const char* method, QueryParams params,
+                                 AppVersion appVersion) const {
+  try {
+    return Fetch(script, method, params, appVersion);
+  } catch (const std::exception&) {
+    return std::string();  // reads as "nothing received", like any transport failure
+  }
+}
+
+std::string CDatabase::GetAccountId(const std::string& email, const std::string& id) const {
+  return FetchText(service_path::kWebAccount, "get_account_id", {{"reg_email", email}, {"reg_id", id}},
+                   AppVersion::kSent);
+}
+
+void CDatabase::InsertLog(const std::string& severity, const std::string& message) const {
+  FetchText(service_path::kWebLogs, "insert_log",
+            {{"app_name", "Quillory"}, {"severity", severity}, {"message", message}}, AppVersion::kSent);
+}
+
+std::string CDatabase::GetItemId(const std::string& accountId, const std::string& siteName,
+                                 const std::string& siteItemId) const {
+  return FetchText(service_path::kQuillory, "get_item_id",
+                   {{"account_id", accountId}, {"site_name", siteName}, {"site_item_id", siteItemId}},
+                   AppVersion::kOmitted);
+}
+
+PageInfo CDatabase::GetItem(const std::string& itemId) const {
+  PageInfo page;
+  try {
+    const std::string body = Fetch(service_path::kQuillory, "get_item", {{"item_id", itemId}}, AppVersion::kSent);
+    if (body.empty()) return page;
+    nlohmann::json answer = ParseAnswer(body);
+    page.siteType = TextMember(answer, "site_type");
+    page.siteName = TextMember(answer, "site_name");
+    page.siteItemId = TextMember(answer, "site_item_id");
+    page.addedUtc = ReadLeadingInteger(TextMember(answer, "added_utc"));
+  } catch (const std::exception& e) {
+    InsertLog("Error", std::string("CDatabase.GetItem | Exception: ") + e.what());
+  }
+  return page;
+}
+
+std::string CDatabase::InsertItem(const PageInfo& page) const { return InsertItem(g_session.accountId, page); }
+
+std::string CDatabase::InsertItem(const std::string& accountId, const PageInfo& page) const {
+  return FetchText(service_path::kQuillory, "insert_item",
+                   {{"account_id", accountId},
+                    {"site_type", page.siteType},
+                    {"site_name", page.siteName},
+                    {"site_item_id", page.siteItemId}},
+                   AppVersion::kSent);
+}
+
+void CDatabase::DeleteItem(const std::string& itemId) const {
+  FetchText(service_path::kQuillory, "delete_item", {{"item_id", itemId}}, AppVersion::kSent);
+}
+
+MediaMetadataRead CDatabase::GetMediaMetadata(const std::string& itemId) const {
+  MediaMetadataRead result;
+  try {
+    const std::string body =
+        Fetch(service_path::kQuillory, "get_item", {{"item_id", itemId}}, AppVersion::kOmitted);
+    // An empty body is a lost answer as often as a missing item: not a read.
+    if (body.empty()) return result;
+    nlohmann::json answer = ParseAnswer(body);
+    const std::string text = TextMember(answer, "metadata");
+    if (!text.empty()) ReadMetadataText(text, result.metadata);
+    result.readOk = true;
+  } catch (const std::exception& e) {
+    InsertLog("Error", std::string("CDatabase.GetMediaMetadata | Exception: ") + e.what());
+  }
+  return result;
+}
+
+void CDatabase::UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) const {
+  FetchText(service_path::kQuillory, "update_item_metadata", {{"item_id", itemId}, {"metadata", metadataText}},
+            AppVersion::kSent);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// CDatabase: the account, item, metadata and remote-log requests of the web service.
+// It holds only its connection, so one instance serves both threads without a lock.
+#include <string>
+
+#include "browser/page_info.h"
+#include "service/media_metadata.h"
+#include "service/service_connection.h"
+#include "service/service_request.h"
+
+// GetMediaMetadata's record, and whether it is the service's: false when nothing was
+// received or the answer could not be read whole. Callers must not write such a record
+// back or act on its empty states.
+struct MediaMetadataRead {
+  MediaMetadata metadata;
+  bool readOk = false;
+};
+
+class CDatabase {
+ public:
+  explicit CDatabase(ServiceConnection connection);
+
+  // The account id for the e-mail address and ID; empty when unknown or unreachable.
+  std::string GetAccountId(const std::string& email, const std::string& id) const;
+  // One remote-log entry; the answer is not read.
+  void InsertLog(const std::string& severity, const std::string& message) const;
+
+  std::string GetItemId(const std::string& accountId, const std::string& siteName,
+                        const std::string& siteItemId) const;
+  PageInfo GetItem(const std::string& itemId) const;
+  // Adds the page's item under the session's account id as it stands now; returns the
+  // new id, empty when nothing was received. Main thread only (it reads g_session).
+  std::string InsertItem(const PageInfo& page) const;
+  std::string InsertItem(const std::string& accountId, const PageInfo& page) const;
+  void DeleteItem(const std::string& itemId) const;
+
+  MediaMetadataRead GetMediaMetadata(const std::string& itemId) const;
+  void UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) const;
+
+  // Builds a request URL and fetches it; for the other service classes. May throw only
+  // what the connection throws.
+  std::string Fetch(const char* script, const char* method, QueryParams params, AppVersion appVersion) const;
+
+ private:
+  // Fetch for the requests whose answer is plain text or ignored: nothing escapes.
+  std::string FetchText(const char* script, const char* method, QueryParams params, AppVersion appVersion) const;
+
+  ServiceConnection connection_;
+};
+
+// The process-wide instance (Windows program).
+extern CDatabase g_database;
