@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds Quillory and the reference web service, starts the service on 127.0.0.1 with
+# the demo account, and runs the 64-bit build of Quillory under Wine against it: on
+# your display, or on a private Xvfb when there is none. State (the service's database,
+# the Wine prefix with Quillory's settings and logs) is kept in build/run/ between runs.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+source scripts/wine_session.sh
+
+bash scripts/setup.sh
+cmake --preset native >/dev/null && cmake --build --preset native --target quillory-reference-service || exit 1
+cmake --preset windows-x64 >/dev/null && cmake --build --preset windows-x64 --target Quillory || exit 1
+
+state=$root/build/run
+mkdir -p "$state"
+service_pid=""
+cleanup() {
+  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
+  wine_session_stop
+}
+trap cleanup EXIT INT TERM
+
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+build/native/reference_service/quillory-reference-service --port "${QUILLORY_SERVICE_PORT:-0}" \
+  --db "$state/service.sqlite3" --seed reference_service/seed/demo.json \
+  --journal "$state/requests.log" >"$fifo" &
+service_pid=$!
+read -r -t 30 line <"$fifo"
+rm -f "$fifo"
+port=${line##*:}
+[[ "$port" =~ ^[0-9]+$ ]] || { echo "the reference service did not start" >&2; exit 1; }
+base_url="http://127.0.0.1:$port"
+echo "Reference web service: $base_url (demo account: demo@quillory.test / DEMO1234)"
+
+wine_session_start run "$state/wineprefix"
+"$wine_loader" reg add 'HKCU\Software\Quillory' /v ServiceBaseUrl /t REG_SZ /d "$base_url" /f >/dev/null
+echo "Quillory is running on display $DISPLAY; its log: $WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Quillory/logSystem.txt"
+echo "Exit it from its tray menu (or press Ctrl+C here)."
+"$wine_loader" explorer /desktop=Quillory,1024x768 "$root/build/windows-x64/bin/Quillory.exe"
