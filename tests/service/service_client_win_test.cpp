@@ -1,0 +1,171 @@
+// The process-wide service objects through real WinINet against a loopback server, with
+// the base address taken from the registry as the program takes it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/session_state.h"
+#include "app/settings_store_win.h"
+#include "app/utilities.h"
+#include "browser/site_identification.h"
+#include "service/database.h"
+#include "tests/support/loopback_http_server_win.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr char kApi[] = "/access/api/quillory.php";
+constexpr char kLogs[] = "/access/api/web-logs.php";
+
+class ServiceClientWinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegistrySet(HKEY_CURRENT_USER, "Software\\Quillory", "ServiceBaseUrl", server_.Url(""));
+    server_.Set(kLogs, {200, ""});
+  }
+  void TearDown() override { RegistryDelete(HKEY_CURRENT_USER, "Software\\Quillory", "ServiceBaseUrl"); }
+
+  // Request targets that are not remote-log entries, and those that are.
+  std::vector<std::string> Requests(bool logEntries) const {
+    std::vector<std::string> result;
+    for (const std::string& target : server_.Requests()) {
+      if ((target.rfind(kLogs, 0) == 0) == logEntries) result.push_back(target);
+    }
+    return result;
+  }
+
+  LoopbackHttpServer server_;
+};
+
+TEST_F(ServiceClientWinTest, PlainTextRequestsSendExactTargetsAndReadBodies) {
+  server_.Set("/access/api/web-account.php", {200, "demo-account"});
+  server_.Set(kApi, {200, "3f00"});
+  g_session.accountId = "demo-account";
+  EXPECT_EQ(g_database.GetAccountId("demo@quillory.test", "DEMO 1"), "demo-account");
+  EXPECT_EQ(g_database.GetItemId("demo-account", "ExampleMedia", "m-1001"), "3f00");
+  EXPECT_EQ(g_database.InsertItem(PageInfo{"store", "Shop", "5001", 0}), "3f00");
+  g_database.DeleteItem("3f00");
+  g_database.UpdateItemMetadata("3f00", "{\"mediaFolder\":\"IN_COLLECTION\"}");
+  g_database.InsertLog("Error", "a | b & c");
+  g_session.accountId.clear();
+  EXPECT_THAT(server_.Requests(),
+              ElementsAre("/access/api/web-account.php?method=get_account_id&reg_email=demo%40quillory.test"
+                          "&reg_id=DEMO%201&app_version=1.21.0",
+                          "/access/api/quillory.php?method=get_item_id&account_id=demo-account"
+                          "&site_name=ExampleMedia&site_item_id=m-1001",
+                          "/access/api/quillory.php?method=insert_item&account_id=demo-account&site_type=store"
+                          "&site_name=Shop&site_item_id=5001&app_version=1.21.0",
+                          "/access/api/quillory.php?method=delete_item&item_id=3f00&app_version=1.21.0",
+                          "/access/api/quillory.php?method=update_item_metadata&item_id=3f00"
+                          "&metadata=%7B%22mediaFolder%22%3A%22IN_COLLECTION%22%7D&app_version=1.21.0",
+                          "/access/api/web-logs.php?method=insert_log&app_name=Quillory&severity=Error"
+                          "&message=a%20%7C%20b%20%26%20c&app_version=1.21.0"));
+}
+
+TEST_F(ServiceClientWinTest, ErrorStatusReadsAsNothingForPlainTextRequests) {
+  server_.Set("/access/api/web-account.php", {500, "oops"});
+  server_.Set(kApi, {404, "missing"});
+  EXPECT_EQ(g_database.GetAccountId("demo@quillory.test", "DEMO1"), "");
+  EXPECT_EQ(g_database.GetItemId("a", "S", "1"), "");
+  EXPECT_EQ(g_database.InsertItem("a", PageInfo{"store", "S", "1", 0}), "");
+  g_database.DeleteItem("1");
+  g_database.UpdateItemMetadata("1", "{}");
+  server_.Set(kLogs, {500, ""});
+  g_database.InsertLog("Error", "m");
+  EXPECT_EQ(server_.Requests().size(), 6u);  // no retry anywhere
+}
+
+TEST_F(ServiceClientWinTest, GetItemReadsTheAnswerOrLogsItsFailureRemotely) {
+  server_.Set(kApi, {200, R"({"site_type":"media","site_name":"Ex","site_item_id":"m-1","added_utc":"1700000000"})"});
+  EXPECT_EQ(g_database.GetItem("3f00"), (PageInfo{"media", "Ex", "m-1", 1700000000}));
+  EXPECT_THAT(Requests(false), ElementsAre("/access/api/quillory.php?method=get_item&item_id=3f00&app_version=1.21.0"));
+
+  server_.Set(kApi, {200, R"({"site_type":"media","site_name":"Ex","site_item_id":"m-1","added_utc":17})"});
+  EXPECT_EQ(g_database.GetItem("3f00"), (PageInfo{"media", "Ex", "m-1", 0}));
+  EXPECT_THAT(Requests(true),
+              ElementsAre("/access/api/web-logs.php?method=insert_log&app_name=Quillory&severity=Error"
+                          "&message=CDatabase.GetItem%20%7C%20Exception%3A%20%5Bjson.exception.type_error.302%5D"
+                          "%20type%20must%20be%20string%2C%20but%20is%20number&app_version=1.21.0"));
+}
+
+TEST_F(ServiceClientWinTest, GetMediaMetadataReadsOrReportsItsFailure) {
+  server_.Set(kApi, {200, R"({"metadata":"{\"mediaFolder\":\"IN_COLLECTION\",\"mediaDownloading\":true}"})"});
+  MediaMetadataRead read = g_database.GetMediaMetadata("3f00");
+  EXPECT_TRUE(read.readOk);
+  EXPECT_EQ(read.metadata.mediaFolder, "IN_COLLECTION");
+  EXPECT_TRUE(read.metadata.mediaDownloading);
+  EXPECT_THAT(Requests(false), ElementsAre("/access/api/quillory.php?method=get_item&item_id=3f00"));
+
+  server_.Set(kApi, {200, R"({"metadata":"{\"mediaType\":\"Film\",\"mediaDownloading\":\"true\"}"})"});
+  read = g_database.GetMediaMetadata("3f00");
+  EXPECT_FALSE(read.readOk);
+  EXPECT_EQ(read.metadata.mediaType, "Film");
+  ASSERT_EQ(Requests(true).size(), 1u);
+  EXPECT_NE(Requests(true)[0].find("&message=CDatabase.GetMediaMetadata%20%7C%20Exception%3A%20"), std::string::npos);
+
+  server_.Set(kApi, {500, ""});
+  EXPECT_FALSE(g_database.GetMediaMetadata("3f00").readOk);
+  EXPECT_EQ(Requests(true).size(), 1u);
+}
+
+TEST_F(ServiceClientWinTest, SupportedSitesAndPageIdentification) {
+  server_.Set(kApi, {200, R"(["media.example.test/","shop.example.test/"])"});
+  const std::vector<std::string> sites = g_browser.GetSupportedSites("demo-account");
+  EXPECT_THAT(sites, ElementsAre("media.example.test/", "shop.example.test/"));
+
+  server_.Set(kApi, {200, R"({"site_type":"media","site_name":"ExampleMedia","site_item_id":"m-1001",)"
+                          R"("added_utc":"1700000000"})"});
+  EXPECT_EQ(g_browser.ParseSiteInformation("demo-account", "https://media.example.test/item/m-1001", sites),
+            (PageInfo{"media", "ExampleMedia", "m-1001", 1700000000}));
+  EXPECT_EQ(g_browser.ParseSiteInformation("demo-account", "https://elsewhere.test/", sites),
+            (PageInfo{"not_supported", "", "", 0}));
+  EXPECT_THAT(Requests(false),
+              ElementsAre("/access/api/quillory.php?method=get_supported_sites&account_id=demo-account"
+                          "&app_version=1.21.0",
+                          "/access/api/quillory.php?method=parse_site_information&account_id=demo-account"
+                          "&url=aHR0cHM6Ly9tZWRpYS5leGFtcGxlLnRlc3QvaXRlbS9tLTEwMDE%3D&app_version=1.21.0"));
+  EXPECT_THAT(Requests(true), IsEmpty());
+
+  server_.Set(kApi, {200, R"(["a.test/",1])"});
+  EXPECT_THAT(g_browser.GetSupportedSites("demo-account"), ElementsAre("a.test/"));
+  server_.Set(kApi, {200, R"({"site_type":null})"});
+  EXPECT_EQ(g_browser.ParseSiteInformation("demo-account", "https://media.example.test/x", sites),
+            (PageInfo{"not_supported", "", "", 0}));
+  const std::vector<std::string> logs = Requests(true);
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_NE(logs[0].find("&message=CBrowser.GetSupportedSites%20%7C%20Exception%3A%20"), std::string::npos);
+  EXPECT_NE(logs[1].find("&message=CBrowser.ParseSiteInformation%20%7C%20Exception%3A%20"), std::string::npos);
+}
+
+TEST_F(ServiceClientWinTest, UpdateCheckRetriesUntilAnsweredThenAsksOnce) {
+  int questions = 0;
+  std::vector<std::string> opened;
+  const UpdatePrompt saved = g_utilities.updatePrompt;
+  g_utilities.updatePrompt = {[&] {
+                                ++questions;
+                                return true;
+                              },
+                              [&](const std::string& address) { opened.push_back(address); }};
+  g_session.updateCheckDone = 0;
+
+  server_.Set("/access/get-current-version.php", {404, ""});
+  g_utilities.CheckForNewVersion();
+  EXPECT_EQ(g_session.updateCheckDone, 0);
+
+  server_.Set("/access/get-current-version.php", {200, "1.22.0"});
+  g_utilities.CheckForNewVersion();
+  g_utilities.CheckForNewVersion();
+  EXPECT_EQ(g_session.updateCheckDone, 1);
+  EXPECT_EQ(questions, 1);
+  EXPECT_THAT(opened, ElementsAre(server_.Url("/access/get-file.php?id=quillory")));
+  EXPECT_THAT(server_.Requests(), ElementsAre("/access/get-current-version.php?id=quillory&version=1.21.0",
+                                              "/access/get-current-version.php?id=quillory&version=1.21.0"));
+  g_utilities.updatePrompt = saved;
+  g_session.updateCheckDone = 0;
+}
+
+}  // namespace
