@@ -55,7 +55,7 @@ PageInfo CDatabase::GetItem(const std::string& itemId) const {
   return page;
 }
 
-std::string CDatabase::InsertItem(const PageInfo& page) const { return InsertItem(g_session.accountId, page); }
+std::string CDatabase::InsertItem(const PageInfo& page) const { return InsertItem(g_session.accountId.Get(), page); }
 
 std::string CDatabase::InsertItem(const std::string& accountId, const PageInfo& page) const {
   return FetchText(service_path::kQuillory, "insert_item",

@@ -33,7 +33,7 @@ BOOL CDialogMain::OnInitDialog() {
   g_firstTick = true;
   g_session.errorShown = false;
   g_session.internetState = kInternetUnknown;
-  g_session.statusText = "Status: initializing";
+  g_session.statusText.Set("Status: initializing");
 
   SetTimer(hwnd, TIMER_TICK, 1, nullptr);
   return TRUE;
@@ -71,7 +71,7 @@ void CDialogMain::OnTimer(UINT_PTR timerId) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     Hide();
   }
-  SetDlgItemTextA(hwnd, IDC_STATUS, g_session.statusText.c_str());
+  SetDlgItemTextA(hwnd, IDC_STATUS, g_session.statusText.Get().c_str());
 }
 
 BOOL CDialogMain::OnQueryEndSession() {

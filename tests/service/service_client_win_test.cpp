@@ -44,14 +44,14 @@ class ServiceClientWinTest : public ::testing::Test {
 TEST_F(ServiceClientWinTest, PlainTextRequestsSendExactTargetsAndReadBodies) {
   server_.Set("/access/api/web-account.php", {200, "demo-account"});
   server_.Set(kApi, {200, "3f00"});
-  g_session.accountId = "demo-account";
+  g_session.accountId.Set("demo-account");
   EXPECT_EQ(g_database.GetAccountId("demo@quillory.test", "DEMO 1"), "demo-account");
   EXPECT_EQ(g_database.GetItemId("demo-account", "ExampleMedia", "m-1001"), "3f00");
   EXPECT_EQ(g_database.InsertItem(PageInfo{"store", "Shop", "5001", 0}), "3f00");
   g_database.DeleteItem("3f00");
   g_database.UpdateItemMetadata("3f00", "{\"mediaFolder\":\"IN_COLLECTION\"}");
   g_database.InsertLog("Error", "a | b & c");
-  g_session.accountId.clear();
+  g_session.accountId.Set("");
   EXPECT_THAT(server_.Requests(),
               ElementsAre("/access/api/web-account.php?method=get_account_id&reg_email=demo%40quillory.test"
                           "&reg_id=DEMO%201&app_version=1.21.0",

@@ -57,7 +57,7 @@ TEST(ServiceUrlTest, EveryMethodBuildsItsExactUrl) {
   FakeService service;
   CDatabase database(service.Connection());
   CBrowser browser(database);
-  g_session.accountId = "acc 1";
+  g_session.accountId.Set("acc 1");
   const PageInfo page{"media", "Site&Name", "id/7", 1700000000};
 
   struct Case {
@@ -98,21 +98,21 @@ TEST(ServiceUrlTest, EveryMethodBuildsItsExactUrl) {
     ASSERT_EQ(service.urls.size(), 1u) << c.url;
     EXPECT_EQ(service.urls[0], c.url);
   }
-  g_session.accountId.clear();
+  g_session.accountId.Set("");
 }
 
 TEST(ServiceUrlTest, InsertItemSendsTheSessionAccountOfTheMomentNotThePagesOrigin) {
   FakeService service;
   CDatabase database(service.Connection());
   const PageInfo page{"store", "Shop", "5001", 0};
-  g_session.accountId = "first";
+  g_session.accountId.Set("first");
   database.InsertItem(page);
-  g_session.accountId = "second";
+  g_session.accountId.Set("second");
   database.InsertItem(page);
   ASSERT_EQ(service.urls.size(), 2u);
   EXPECT_EQ(FakeService::Param(service.urls[0], "account_id"), "first");
   EXPECT_EQ(FakeService::Param(service.urls[1], "account_id"), "second");
-  g_session.accountId.clear();
+  g_session.accountId.Set("");
 }
 
 TEST(PlainTextAnswersTest, BodiesComeBackByteForByte) {

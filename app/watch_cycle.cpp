@@ -1,0 +1,72 @@
+#include "app/watch_cycle.h"
+
+#include "app/session_state.h"
+
+namespace {
+
+constexpr char16_t kRereadPrefix[] = u"VAZ - ";
+
+void ShowError(SessionState& session, WatchPorts& ports, const char* status, const char* tip) {
+  session.statusText.Set(status);
+  session.errorShown = true;
+  ports.UpdateTray(kColourRed, tip, -1);
+}
+
+bool IsDialogCaption(const std::u16string& title) {
+  const std::string caption = kDialogCaption;
+  return title == std::u16string(caption.begin(), caption.end());
+}
+
+void RunPageStep(SessionState& session, WatchPorts& ports) {
+  const std::u16string title = ports.ForegroundTitle();
+  const bool reread = title.compare(0, 6, kRereadPrefix) == 0;
+  if (title == session.lastWindowTitle && !reread) return;
+  session.lastWindowTitle = title;
+
+  const std::string address = ports.BrowserAddress(title);
+  if (address != session.currentUrl.Get() && !title.empty() && !IsDialogCaption(title)) {
+    session.currentUrl.Set(address);
+    ports.UpdateTray(kColourWhite, "Quillory", -1);
+  }
+  if (address.empty()) return;
+
+  const std::string accountId = session.accountId.Get();
+  const PageInfo page = ports.ParseSiteInformation(accountId, session.currentUrl.Get());
+  if (page.siteItemId.empty()) return;
+
+  if (page.siteType == "investment" || page.siteType == "profile" || page.siteType == "store") {
+    ports.ShowPageStatus(page);
+  } else if (page.siteType == "media") {
+    MediaMetadata metadata;
+    if (page.addedUtc > 0) {
+      const std::string itemId = ports.GetItemId(accountId, page.siteName, page.siteItemId);
+      // A record that could not be read says nothing true about the item: keep the tip.
+      if (!ports.GetMediaMetadata(itemId, metadata)) return;
+    }
+    ports.ShowMediaStatus(page, metadata);
+  }
+}
+
+}  // namespace
+
+void RunWatchCycle(SessionState& session, WatchPorts& ports) {
+  if (session.internetState == kInternetUnreachable) {
+    ShowError(session, ports, "Error: no internet access", "Quillory - No internet access.");
+    return;
+  }
+  if (!session.emailValid) {
+    ShowError(session, ports, "Error: email address not valid", "Quillory - Email address not valid.");
+    return;
+  }
+  if (!session.accountValid) {
+    ShowError(session, ports, "Error: registration email / id not valid",
+              "Quillory - Registration email / id not valid.");
+    return;
+  }
+  session.statusText.Set("Status: okay");
+  if (session.errorShown) {
+    ports.UpdateTray(kColourWhite, "Quillory", -1);
+    session.errorShown = false;
+  }
+  RunPageStep(session, ports);
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/session_state.h"
+#include "app/sign_in.h"
+#include "app/watch_cycle.h"
+
+namespace {
+
+// Registry and service of a fake machine; records what sign-in stored and asked.
+struct FakeAccountWorld {
+  std::string storedEmail;
+  std::string storedId;
+  std::string account = "acc-1";
+  std::vector<std::string> lookups;  // "email|id"
+  std::vector<std::string> listRequests;
+
+  SignInPorts Ports() {
+    SignInPorts ports;
+    ports.loadEmail = [this] { return storedEmail; };
+    ports.loadId = [this] { return storedId; };
+    ports.saveEmail = [this](const std::string& e) { storedEmail = e; };
+    ports.saveId = [this](const std::string& i) { storedId = i; };
+    ports.getAccountId = [this](const std::string& e, const std::string& i) {
+      lookups.push_back(e + "|" + i);
+      return account;
+    };
+    ports.getSupportedSites = [this](const std::string& a) {
+      listRequests.push_back("sites:" + a);
+      return std::vector<std::string>{"site-of-" + a};
+    };
+    ports.getBrowserDescriptions = [this](const std::string& a) {
+      listRequests.push_back("browsers:" + a);
+      return std::vector<BrowserDescription>{{" - Browser of " + a, "STOP"}};
+    };
+    return ports;
+  }
+};
+
+TEST(SignIn, StoredIdIsCleanedAndLooksUpTheAccountAndBothLists) {
+  SessionState session;
+  FakeAccountWorld world;
+  world.storedEmail = "ann@example.com";
+  world.storedId = "abcd1 !()";
+  SignIn(session, world.Ports());
+  EXPECT_EQ(session.id, "abcd1");
+  EXPECT_EQ(world.lookups, (std::vector<std::string>{"ann@example.com|abcd1"}));
+  EXPECT_TRUE(session.emailValid);
+  EXPECT_TRUE(session.accountValid);
+  EXPECT_EQ(session.accountId.Get(), "acc-1");
+  EXPECT_EQ(*session.supportedSites.Get(), (std::vector<std::string>{"site-of-acc-1"}));
+  EXPECT_EQ(session.browserDescriptions.Get()->size(), 1u);
+}
+
+TEST(SignIn, TypedIdIsStoredAndUsedAsTyped) {
+  SessionState session;
+  FakeAccountWorld world;
+  session.email = "ann@example.com";
+  session.id = "abcd1 !()";
+  SaveAndSignIn(session, world.Ports());
+  EXPECT_EQ(world.storedId, "abcd1 !()");
+  EXPECT_EQ(world.lookups, (std::vector<std::string>{"ann@example.com|abcd1 !()"}));
+}
+
+TEST(SignIn, LongTextsAreCutTo100BytesBeforeCheckAndLookup) {
+  SessionState session;
+  FakeAccountWorld world;
+  const std::string local(100, 'a');
+  session.email = local + "@example.com";  // 112 bytes: the cut leaves no "@"
+  session.id = std::string(120, 'I');
+  SaveAndSignIn(session, world.Ports());
+  EXPECT_EQ(world.storedEmail, local);
+  EXPECT_EQ(world.storedId, std::string(100, 'I'));
+  EXPECT_FALSE(session.emailValid);
+  EXPECT_TRUE(world.lookups.empty());
+}
+
+TEST(SignIn, InvalidAddressKeepsThePreviousAccountAndLists) {
+  SessionState session;
+  FakeAccountWorld world;
+  world.storedEmail = "ann@example.com";
+  SignIn(session, world.Ports());
+  const SupportedSiteList sites = session.supportedSites.Get();
+
+  world.storedEmail = "not an address";
+  SignIn(session, world.Ports());
+  EXPECT_FALSE(session.emailValid);
+  EXPECT_EQ(session.accountId.Get(), "acc-1");
+  EXPECT_TRUE(session.accountValid);
+  EXPECT_EQ(session.supportedSites.Get(), sites);
+  EXPECT_EQ(world.lookups.size(), 1u);
+}
+
+TEST(SignIn, UnknownAccountStillReplacesBothListsForTheEmptyId) {
+  SessionState session;
+  FakeAccountWorld world;
+  world.storedEmail = "ann@example.com";
+  world.account = "";
+  SignIn(session, world.Ports());
+  EXPECT_FALSE(session.accountValid);
+  EXPECT_EQ(world.listRequests, (std::vector<std::string>{"sites:", "browsers:"}));
+}
+
+// The worker reads what sign-in replaces; under ThreadSanitizer this shows any access
+// to the shared record that is not safe.
+class ReadingPorts : public WatchPorts {
+ public:
+  explicit ReadingPorts(SessionState& session) : session_(session) {}
+  std::u16string ForegroundTitle() override { return ++n_ % 2 ? u"A - Browser" : u"B - Browser"; }
+  std::string BrowserAddress(const std::u16string& title) override {
+    return title == u"A - Browser" ? "https://a.example.test/1" : "https://b.example.test/2";
+  }
+  PageInfo ParseSiteInformation(const std::string& accountId, const std::string& url) override {
+    const SupportedSiteList sites = session_.supportedSites.Get();
+    PageInfo page;
+    page.siteType = "store";
+    page.siteItemId = sites->empty() ? "" : accountId + url;
+    return page;
+  }
+  std::string GetItemId(const std::string&, const std::string&, const std::string&) override { return ""; }
+  bool GetMediaMetadata(const std::string&, MediaMetadata&) override { return false; }
+  void UpdateTray(StatusColour, const std::string&, int) override {}
+  void ShowPageStatus(const PageInfo&) override {}
+  void ShowMediaStatus(const PageInfo&, const MediaMetadata&) override {}
+
+ private:
+  SessionState& session_;
+  int n_ = 0;
+};
+
+TEST(SignIn, RunsAlongsideTheWatchCycle) {
+  SessionState session;
+  session.internetState = kInternetReachable;
+  FakeAccountWorld world;
+  world.storedEmail = "ann@example.com";
+  const SignInPorts ports = world.Ports();
+  SignIn(session, ports);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> cycles{0};
+  std::thread worker([&] {
+    ReadingPorts reading(session);
+    while (!stop) {
+      RunWatchCycle(session, reading);
+      ++cycles;
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    world.account = i % 3 ? "acc-" + std::to_string(i) : "";
+    SignIn(session, ports);
+    (void)session.statusText.Get();
+    (void)session.currentUrl.Get();
+  }
+  while (cycles < 100) std::this_thread::yield();
+  stop = true;
+  worker.join();
+  EXPECT_FALSE(session.statusText.Get().empty());
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/session_state.h"
+#include "app/watch_cycle.h"
+
+namespace {
+
+struct TrayCall {
+  StatusColour colour;
+  std::string tip;
+  int number;
+  bool operator==(const TrayCall& o) const { return colour == o.colour && tip == o.tip && number == o.number; }
+};
+
+// Scripted browser, service and tray; counts every call.
+class FakePorts : public WatchPorts {
+ public:
+  std::u16string title;
+  std::string address;
+  PageInfo page;
+  bool metadataReadable = true;
+  MediaMetadata storedMetadata;
+
+  int titleReads = 0, addressReads = 0, parses = 0, itemIdRequests = 0, metadataRequests = 0;
+  std::vector<TrayCall> tray;
+  std::vector<PageInfo> pageStatus;
+  std::vector<MediaMetadata> mediaStatus;
+  std::string parsedUrl;
+
+  std::u16string ForegroundTitle() override {
+    ++titleReads;
+    return title;
+  }
+  std::string BrowserAddress(const std::u16string&) override {
+    ++addressReads;
+    return address;
+  }
+  PageInfo ParseSiteInformation(const std::string&, const std::string& url) override {
+    ++parses;
+    parsedUrl = url;
+    return page;
+  }
+  std::string GetItemId(const std::string&, const std::string&, const std::string&) override {
+    ++itemIdRequests;
+    return "item-1";
+  }
+  bool GetMediaMetadata(const std::string&, MediaMetadata& metadata) override {
+    ++metadataRequests;
+    if (metadataReadable) metadata = storedMetadata;
+    return metadataReadable;
+  }
+  void UpdateTray(StatusColour colour, const std::string& tip, int number) override {
+    tray.push_back({colour, tip, number});
+  }
+  void ShowPageStatus(const PageInfo& p) override { pageStatus.push_back(p); }
+  void ShowMediaStatus(const PageInfo&, const MediaMetadata& m) override { mediaStatus.push_back(m); }
+
+  int Requests() const { return parses + itemIdRequests + metadataRequests; }
+};
+
+PageInfo Page(const char* type, const char* itemId, int addedUtc = 0) {
+  PageInfo page;
+  page.siteType = type;
+  page.siteName = "site";
+  page.siteItemId = itemId;
+  page.addedUtc = addedUtc;
+  return page;
+}
+
+class WatchCycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_.internetState = kInternetReachable;
+    session_.emailValid = true;
+    session_.accountValid = true;
+    session_.accountId.Set("acc");
+  }
+  void Cycle() { RunWatchCycle(session_, ports_); }
+
+  SessionState session_;
+  FakePorts ports_;
+};
+
+TEST_F(WatchCycleTest, ErrorsShowInOrderAndStopTheCycle) {
+  struct Case {
+    int internet;
+    bool emailValid, accountValid;
+    const char* status;
+    const char* tip;
+  } cases[] = {
+      {kInternetUnreachable, false, false, "Error: no internet access", "Quillory - No internet access."},
+      {kInternetReachable, false, false, "Error: email address not valid", "Quillory - Email address not valid."},
+      {kInternetUnknown, true, false, "Error: registration email / id not valid",
+       "Quillory - Registration email / id not valid."},
+  };
+  for (const Case& c : cases) {
+    SessionState session;
+    session.internetState = c.internet;
+    session.emailValid = c.emailValid;
+    session.accountValid = c.accountValid;
+    FakePorts ports;
+    ports.title = u"Some page - Browser";
+    RunWatchCycle(session, ports);
+    EXPECT_EQ(session.statusText.Get(), c.status);
+    EXPECT_TRUE(session.errorShown);
+    EXPECT_EQ(ports.tray, (std::vector<TrayCall>{{kColourRed, c.tip, -1}})) << c.status;
+    EXPECT_EQ(ports.titleReads, 0) << "the page step must not run";
+  }
+}
+
+TEST_F(WatchCycleTest, WhiteTipReturnsOnceAfterAnError) {
+  session_.internetState = kInternetUnreachable;
+  Cycle();
+  Cycle();
+  EXPECT_EQ(ports_.tray.size(), 2u) << "the error tip is set again every cycle";
+  session_.internetState = kInternetReachable;
+  ports_.tray.clear();
+  Cycle();
+  Cycle();
+  EXPECT_EQ(session_.statusText.Get(), "Status: okay");
+  EXPECT_FALSE(session_.errorShown);
+  EXPECT_EQ(ports_.tray, (std::vector<TrayCall>{{kColourWhite, "Quillory", -1}}));
+}
+
+TEST_F(WatchCycleTest, UnchangedTitleCostsOneTitleReadAndNothingElse) {
+  ports_.title = u"Item - Browser";
+  ports_.address = "https://media.example.test/item/1";
+  ports_.page = Page("store", "1");
+  Cycle();
+  const int requests = ports_.Requests();
+  const std::size_t trayCalls = ports_.tray.size() + ports_.pageStatus.size();
+  for (int i = 0; i < 5; ++i) Cycle();
+  EXPECT_EQ(ports_.titleReads, 6);
+  EXPECT_EQ(ports_.addressReads, 1);
+  EXPECT_EQ(ports_.Requests(), requests);
+  EXPECT_EQ(ports_.tray.size() + ports_.pageStatus.size(), trayCalls);
+}
+
+TEST_F(WatchCycleTest, RereadPrefixTakesThePageUpEveryCycle) {
+  ports_.title = u"VAZ - Item - Browser";
+  ports_.address = "https://shop.example.test/p/9";
+  ports_.page = Page("store", "9");
+  for (int i = 0; i < 3; ++i) Cycle();
+  EXPECT_EQ(ports_.addressReads, 3);
+  EXPECT_EQ(ports_.parses, 3);
+  EXPECT_EQ(ports_.pageStatus.size(), 3u);
+}
+
+TEST_F(WatchCycleTest, NewAddressResetsTheTipAndIsIdentified) {
+  ports_.title = u"Shop - Browser";
+  ports_.address = "https://shop.example.test/p/9";
+  ports_.page = Page("store", "9");
+  Cycle();
+  EXPECT_EQ(session_.currentUrl.Get(), "https://shop.example.test/p/9");
+  EXPECT_EQ(ports_.tray, (std::vector<TrayCall>{{kColourWhite, "Quillory", -1}}));
+  EXPECT_EQ(ports_.parsedUrl, "https://shop.example.test/p/9");
+  ASSERT_EQ(ports_.pageStatus.size(), 1u);
+
+  // A supported page without an item: the white tip alone.
+  ports_.title = u"Shop home - Browser";
+  ports_.address = "https://shop.example.test/";
+  ports_.page = Page("store", "");
+  Cycle();
+  EXPECT_EQ(ports_.tray.size(), 2u);
+  EXPECT_EQ(ports_.pageStatus.size(), 1u);
+
+  // An item of an unknown site type: no status at all.
+  ports_.title = u"Other - Browser";
+  ports_.address = "https://other.example.test/x/1";
+  ports_.page = Page("video", "1");
+  Cycle();
+  EXPECT_EQ(ports_.pageStatus.size(), 1u);
+  EXPECT_TRUE(ports_.mediaStatus.empty());
+}
+
+TEST_F(WatchCycleTest, OwnDialogInFrontKeepsTheLastBrowserAddress) {
+  ports_.title = u"Item - Browser";
+  ports_.address = "https://media.example.test/item/1";
+  ports_.page = Page("media", "1");
+  Cycle();
+  ports_.title = u"Quillory - Corvanta";
+  ports_.address = "";
+  Cycle();
+  EXPECT_EQ(session_.currentUrl.Get(), "https://media.example.test/item/1");
+  EXPECT_EQ(ports_.parses, 1) << "an empty address ends the step";
+}
+
+TEST_F(WatchCycleTest, MediaItemNotOnTheListsMakesNoItemRequest) {
+  ports_.title = u"Film - Browser";
+  ports_.address = "https://media.example.test/item/7";
+  ports_.page = Page("media", "7", 0);
+  Cycle();
+  EXPECT_EQ(ports_.itemIdRequests + ports_.metadataRequests, 0);
+  ASSERT_EQ(ports_.mediaStatus.size(), 1u);
+  EXPECT_EQ(ports_.mediaStatus[0], MediaMetadata{});
+}
+
+TEST_F(WatchCycleTest, MediaItemOnTheListsShowsItsMetadataUnlessItCannotBeRead) {
+  ports_.title = u"Film - Browser";
+  ports_.address = "https://media.example.test/item/7";
+  ports_.page = Page("media", "7", 1700000000);
+  ports_.storedMetadata.mediaFolder = "IN_COLLECTION";
+  Cycle();
+  ASSERT_EQ(ports_.mediaStatus.size(), 1u);
+  EXPECT_EQ(ports_.mediaStatus[0].mediaFolder, "IN_COLLECTION");
+
+  ports_.title = u"Film 2 - Browser";
+  ports_.address = "https://media.example.test/item/8";
+  ports_.metadataReadable = false;
+  Cycle();
+  EXPECT_EQ(ports_.mediaStatus.size(), 1u) << "no status from a record that could not be read";
+}
+
+}  // namespace
