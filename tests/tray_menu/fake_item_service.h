@@ -1,0 +1,115 @@
+#pragma once
+// An in-memory web service for the menu and command tests: items by id, the current
+// page, every call in order, and the statuses handed to the tray icon.
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/item_commands.h"
+
+// The time the fake stores for an inserted item: 2023-11-14 22:13:20 UTC.
+inline constexpr std::int32_t kInsertedAt = 1700000000;
+
+class FakeItemService : public ItemService {
+ public:
+  struct Item {
+    PageInfo page;
+    MediaMetadata metadata;
+  };
+
+  PageInfo currentPage;
+  std::map<std::string, Item> items;
+  bool metadataReadFails = false;
+  bool insertFails = false;
+  std::vector<std::string> calls;  // "method" or "method id"
+
+  // Stores the page's item under "item-1", "item-2", ...; returns its id.
+  std::string Add(const PageInfo& page, const MediaMetadata& metadata = {}) {
+    const std::string id = "item-" + std::to_string(++lastId_);
+    items[id] = Item{page, metadata};
+    return id;
+  }
+
+  PageInfo IdentifyCurrentPage() override {
+    calls.push_back("identify");
+    return currentPage;
+  }
+  std::string GetItemId(const PageInfo& page) override {
+    calls.push_back("get_item_id");
+    for (const auto& [id, item] : items) {
+      if (item.page.siteName == page.siteName && item.page.siteItemId == page.siteItemId) return id;
+    }
+    return std::string();
+  }
+  PageInfo GetItem(const std::string& itemId) override {
+    calls.push_back("get_item " + itemId);
+    const auto found = items.find(itemId);
+    return found == items.end() ? PageInfo{} : found->second.page;
+  }
+  std::string InsertItem(const PageInfo& page) override {
+    calls.push_back("insert_item");
+    if (insertFails) return std::string();
+    PageInfo stored = page;
+    stored.addedUtc = kInsertedAt;
+    return Add(stored);
+  }
+  void DeleteItem(const std::string& itemId) override {
+    calls.push_back("delete_item " + itemId);
+    items.erase(itemId);
+  }
+  MediaMetadataRead GetMediaMetadata(const std::string& itemId) override {
+    calls.push_back("get_media_metadata " + itemId);
+    MediaMetadataRead read;
+    if (metadataReadFails) return read;
+    const auto found = items.find(itemId);
+    if (found != items.end()) read.metadata = found->second.metadata;
+    read.readOk = true;
+    return read;
+  }
+  void UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) override {
+    calls.push_back("update_item_metadata " + itemId);
+    writtenTexts.push_back(metadataText);
+    const auto found = items.find(itemId);
+    if (found == items.end()) return;
+    found->second.metadata = MediaMetadata{};
+    ReadMetadataText(metadataText, found->second.metadata);
+  }
+
+  std::vector<std::string> writtenTexts;
+
+  // The metadata stored for the page's item; empty when there is no item.
+  std::optional<MediaMetadata> StoredFor(const PageInfo& page) const {
+    for (const auto& entry : items) {
+      const Item& item = entry.second;
+      if (item.page.siteName == page.siteName && item.page.siteItemId == page.siteItemId) return item.metadata;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  int lastId_ = 0;
+};
+
+// Collects what the commands hand to the tray icon.
+struct TrayRecorder {
+  std::vector<TrayStatus> shown;
+  // A UTC computer whose clock stands at 2024-04-20 00:00:00 UTC.
+  ItemCommandOutput Output() {
+    StatusClock clock{[] { return std::int64_t{1713571200}; },
+                      [](std::int64_t t, std::tm& local) {
+                        const std::time_t value = static_cast<std::time_t>(t);
+#if defined(_WIN32)
+                        return gmtime_s(&local, &value) == 0;
+#else
+                        return gmtime_r(&value, &local) != nullptr;
+#endif
+                      }};
+    return ItemCommandOutput{[this](StatusColour colour, const std::string& tip, int number) {
+                               shown.push_back(TrayStatus{colour, tip, number});
+                             },
+                             clock};
+  }
+};

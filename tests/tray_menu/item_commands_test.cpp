@@ -1,0 +1,235 @@
+// The item commands against an in-memory service: what they insert, write and delete,
+// what they never do after a failed read, and what the tray icon then shows.
+#include "ui/item_commands.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+
+#include "resources/menu_ids.h"
+#include "tests/tray_menu/fake_item_service.h"
+
+void PrintTo(const TrayStatus& status, std::ostream* out) {
+  *out << std::hex << "{0x" << status.colour << std::dec << ", \"" << status.tip << "\", " << status.number << "}";
+}
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const PageInfo kMediaPage{"media", "ExampleMedia", "m-1001", 0};
+constexpr std::int32_t kListedAt = 1690000000;
+
+MediaMetadata Metadata(const char* folder, const char* progress, bool downloading = false) {
+  MediaMetadata metadata;
+  metadata.mediaType = "Book";
+  metadata.mediaFolder = folder;
+  metadata.mediaProgress = progress;
+  metadata.mediaDownloading = downloading;
+  metadata.title = "Dune \"Messiah\" \\ 2";
+  metadata.year = "1969";
+  return metadata;
+}
+
+class ItemCommandsTest : public ::testing::Test {
+ protected:
+  // The current page is the media page; its item, when given, was listed at kListedAt.
+  void ShowMediaPage(const std::optional<MediaMetadata>& stored) {
+    PageInfo page = kMediaPage;
+    if (stored) {
+      page.addedUtc = kListedAt;
+      itemId_ = service_.Add(page, *stored);
+    }
+    service_.currentPage = page;
+  }
+  bool Run(unsigned id) { return RunItemCommand(id, service_, tray_.Output()); }
+
+  FakeItemService service_;
+  TrayRecorder tray_;
+  std::string itemId_;
+};
+
+TEST_F(ItemCommandsTest, ListAndProgressCommandsInsertAMissingItemThenWriteItsMetadata) {
+  struct Case {
+    unsigned id;
+    MediaMetadata written;
+    TrayStatus shown;
+  };
+  MediaMetadata inCollection;
+  inCollection.mediaFolder = "IN_COLLECTION";
+  MediaMetadata started;
+  started.mediaProgress = "STARTED";
+  const Case cases[] = {
+      {ID_TRAY_IN_COLLECTION, inCollection, {kColourBlue, "Quillory - Item in collection", -1}},
+      {ID_TRAY_STARTED, started, {kColourAmber, "Quillory - Item not in list - Started", -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    FakeItemService service;
+    service.currentPage = kMediaPage;
+    TrayRecorder tray;
+    ASSERT_TRUE(RunItemCommand(c.id, service, tray.Output()));
+    // The new item's record comes from the service, with the time it stored.
+    EXPECT_THAT(service.calls, ElementsAre("identify", "get_item_id", "insert_item", "get_item item-1",
+                                           "update_item_metadata item-1"));
+    EXPECT_THAT(service.writtenTexts, ElementsAre(BuildMetadataText(c.written)));
+    EXPECT_EQ(service.items.at("item-1").page.addedUtc, kInsertedAt);
+    EXPECT_THAT(tray.shown, ElementsAre(c.shown));
+  }
+}
+
+TEST_F(ItemCommandsTest, ListAndProgressCommandsChangeOneStateOfAnExistingItem) {
+  struct Case {
+    const char* name;
+    unsigned id;
+    MediaMetadata stored;
+    MediaMetadata expected;
+    TrayStatus shown;
+  };
+  const Case cases[] = {
+      {"collection clears downloading", ID_TRAY_IN_COLLECTION, Metadata("WISH_LIST_HIGH_PRIORITY", "STARTED", true),
+       Metadata("IN_COLLECTION", "STARTED", false), {kColourBlue, "Quillory - Item in collection - Started", -1}},
+      {"wish list high keeps downloading", ID_TRAY_WISH_LIST_HIGH, Metadata("IN_COLLECTION", "", true),
+       Metadata("WISH_LIST_HIGH_PRIORITY", "", true), {kColourAmber, "Quillory - Item on wish list (high)", -1}},
+      {"wish list low keeps downloading", ID_TRAY_WISH_LIST_LOW, Metadata("", "UNAVAILABLE", true),
+       Metadata("WISH_LIST_LOW_PRIORITY", "UNAVAILABLE", true),
+       {kColourAmber, "Quillory - Item on wish list (low) - Unavailable", -1}},
+      {"progress keeps list and downloading", ID_TRAY_COMPLETED, Metadata("IN_COLLECTION", "STARTED", true),
+       Metadata("IN_COLLECTION", "COMPLETED", true), {kColourBlue, "Quillory - Item in collection - Completed", -1}},
+      {"unavailable", ID_TRAY_UNAVAILABLE, Metadata("", "STARTED"), Metadata("", "UNAVAILABLE"),
+       {kColourAmber, "Quillory - Item not in list - Unavailable", -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service_ = FakeItemService();
+    tray_ = TrayRecorder();
+    ShowMediaPage(c.stored);
+    ASSERT_TRUE(Run(c.id));
+    EXPECT_THAT(service_.calls, ElementsAre("identify", "get_item_id", "get_media_metadata " + itemId_,
+                                            "update_item_metadata " + itemId_));
+    EXPECT_EQ(service_.StoredFor(kMediaPage), c.expected);  // descriptive fields written back unchanged
+    EXPECT_THAT(tray_.shown, ElementsAre(c.shown));
+  }
+}
+
+TEST_F(ItemCommandsTest, RemoveAndClearDeleteOnlyWhenNothingIsLeft) {
+  struct Case {
+    const char* name;
+    unsigned id;
+    MediaMetadata stored;
+    std::optional<MediaMetadata> left;  // empty: the item is deleted
+    TrayStatus shown;
+  };
+  const Case cases[] = {
+      {"remove keeps an item with progress", ID_TRAY_REMOVE, Metadata("WISH_LIST_HIGH_PRIORITY", "STARTED", true),
+       Metadata("", "STARTED", true), {kColourAmber, "Quillory - Item not in list - Started", -1}},
+      {"remove deletes an item without progress", ID_TRAY_REMOVE, Metadata("IN_COLLECTION", ""), std::nullopt,
+       {kColourGreen, "Quillory - Item not in list", -1}},
+      {"clear keeps an item on a list", ID_TRAY_CLEAR_PROGRESS, Metadata("IN_COLLECTION", "COMPLETED"),
+       Metadata("IN_COLLECTION", ""), {kColourBlue, "Quillory - Item in collection", -1}},
+      {"clear deletes an item without list", ID_TRAY_CLEAR_PROGRESS, Metadata("", "UNAVAILABLE"), std::nullopt,
+       {kColourGreen, "Quillory - Item not in list", -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service_ = FakeItemService();
+    tray_ = TrayRecorder();
+    ShowMediaPage(c.stored);
+    ASSERT_TRUE(Run(c.id));
+    EXPECT_EQ(service_.StoredFor(kMediaPage), c.left);
+    EXPECT_EQ(service_.calls.back(), (c.left ? "update_item_metadata " : "delete_item ") + itemId_);
+    EXPECT_THAT(tray_.shown, ElementsAre(c.shown));
+  }
+}
+
+TEST_F(ItemCommandsTest, RemoveAndClearSendNothingWhenTheServiceKnowsNoItem) {
+  for (unsigned id : {ID_TRAY_REMOVE, ID_TRAY_CLEAR_PROGRESS}) {
+    SCOPED_TRACE(id);
+    service_ = FakeItemService();
+    ShowMediaPage(std::nullopt);
+    ASSERT_TRUE(Run(id));
+    EXPECT_THAT(service_.calls, ElementsAre("identify", "get_item_id"));
+    EXPECT_THAT(tray_.shown, IsEmpty());
+  }
+}
+
+TEST_F(ItemCommandsTest, AFailedMetadataReadNeverLeadsToAWriteOrDelete) {
+  for (unsigned id = ID_TRAY_IN_COLLECTION; id <= ID_TRAY_CLEAR_PROGRESS; ++id) {
+    SCOPED_TRACE(id);
+    service_ = FakeItemService();
+    ShowMediaPage(Metadata("IN_COLLECTION", "", true));
+    service_.metadataReadFails = true;
+    ASSERT_TRUE(Run(id));
+    EXPECT_THAT(service_.calls, ElementsAre("identify", "get_item_id", "get_media_metadata " + itemId_));
+    EXPECT_EQ(service_.StoredFor(kMediaPage), Metadata("IN_COLLECTION", "", true));
+    EXPECT_THAT(tray_.shown, IsEmpty()) << "the icon keeps what it shows";
+  }
+}
+
+TEST_F(ItemCommandsTest, AFailedInsertWritesUnderTheEmptyIdAndShowsTheItemAsNotListed) {
+  service_.currentPage = kMediaPage;
+  service_.insertFails = true;
+  ASSERT_TRUE(Run(ID_TRAY_WISH_LIST_HIGH));
+  EXPECT_THAT(service_.calls,
+              ElementsAre("identify", "get_item_id", "insert_item", "get_item ", "update_item_metadata "));
+  EXPECT_THAT(tray_.shown, ElementsAre(TrayStatus{kColourGreen, "Quillory - Item not in list", -1}));
+}
+
+TEST_F(ItemCommandsTest, MediaCommandsActOnWhateverPageIsCurrentWhenTheyRun) {
+  // The page changed after the menu was shown: the command takes the new one, even a
+  // page that is not a media page.
+  service_.currentPage = PageInfo{"store", "Shop", "5001", 0};
+  ASSERT_TRUE(Run(ID_TRAY_IN_COLLECTION));
+  ASSERT_EQ(service_.items.size(), 1u);
+  EXPECT_EQ(service_.items.begin()->second.page, (PageInfo{"store", "Shop", "5001", kInsertedAt}));
+}
+
+TEST_F(ItemCommandsTest, ItemCommandOfOtherPagesTogglesTheItem) {
+  struct Case {
+    const char* name;
+    PageInfo page;
+    bool stored;
+    std::vector<std::string> calls;
+    std::vector<TrayStatus> shown;
+  };
+  const Case cases[] = {
+      {"store watched: stop watching", {"store", "Shop", "5001", kListedAt}, true,
+       {"identify", "get_item_id", "delete_item item-1"}, {{kColourGreen, "Quillory - Not watching item.", -1}}},
+      {"investment: start watching", {"investment", "Ex", "QLR", 0}, false,
+       {"identify", "insert_item", "get_item item-1"},
+       {{kColourBlue, "Quillory - Started watching item on 11/14/2023.", -1}}},
+      {"profile never messaged: mark as sent", {"profile", "Pro", "p-7", 0}, false,
+       {"identify", "insert_item", "get_item item-1"},
+       {{kColourRed, "Quillory - Profile was messaged on 11/14/2023.", 5}}},
+      {"profile messaged: mark as unsent", {"profile", "Pro", "p-7", -kListedAt}, true,
+       {"identify", "get_item_id", "delete_item item-1"},
+       {{kColourGreen, "Quillory - Profile has never been messaged.", -1}}},
+      {"unsupported page: nothing", PageInfo{}, false, {"identify"}, {}},
+      // Deleting nothing and then saying "not watching" would report a failure as done.
+      {"watched but no id found: nothing", {"store", "Shop", "5001", kListedAt}, false,
+       {"identify", "get_item_id"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service_ = FakeItemService();
+    tray_ = TrayRecorder();
+    service_.currentPage = c.page;
+    if (c.stored) service_.Add(c.page);
+    ASSERT_TRUE(Run(ID_TRAY_ITEM_COMMAND));
+    EXPECT_EQ(service_.calls, c.calls);
+    EXPECT_EQ(tray_.shown, c.shown);
+  }
+}
+
+TEST_F(ItemCommandsTest, OtherCommandIdsAreNotItemCommands) {
+  service_.currentPage = kMediaPage;
+  for (unsigned id : {0u, 181u, 182u, 184u, 193u, 194u}) {
+    EXPECT_FALSE(Run(id)) << id;
+  }
+  EXPECT_THAT(service_.calls, IsEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#include "ui/item_commands_win.h"
+
+#include "app/session_state.h"
+#include "browser/site_identification.h"
+#include "service/database.h"
+#include "ui/item_commands.h"
+#include "ui/tray_icon_win.h"
+
+bool RunItemCommand(UINT id) {
+  if (!IsItemCommand(id)) return false;
+  SessionItemService service(g_browser, g_database, g_session);
+  return RunItemCommand(id, service, ItemCommandOutput{&TrayIcon::Update});
+}

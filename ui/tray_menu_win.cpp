@@ -1,0 +1,71 @@
+#include "ui/tray_menu_win.h"
+
+#include "app/session_state.h"
+#include "browser/site_identification.h"
+#include "resources/menu_ids.h"
+#include "service/database.h"
+
+namespace {
+
+void Grey(HMENU menu, UINT command) { EnableMenuItem(menu, command, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED); }
+
+// Relabels the entry at `position` that opens a submenu. Passing the submenu back with
+// MF_POPUP keeps it: without it ModifyMenu destroys the submenu.
+void RelabelSubmenuEntry(HMENU popup, int position, const std::string& label) {
+  HMENU submenu = GetSubMenu(popup, position);
+  ModifyMenuA(popup, static_cast<UINT>(position), MF_BYPOSITION | MF_STRING | MF_POPUP,
+              reinterpret_cast<UINT_PTR>(submenu), label.c_str());
+}
+
+void MarkRadio(HMENU submenu, UINT first, UINT last, unsigned mark) {
+  if (mark != 0) CheckMenuRadioItem(submenu, first, last, mark, MF_BYCOMMAND);
+}
+
+void AdjustMediaMenu(HMENU popup, const TrayMenuModel& model) {
+  RelabelSubmenuEntry(popup, TRAY_MEDIA_ITEM_POSITION, model.itemLabel);
+  RelabelSubmenuEntry(popup, TRAY_MEDIA_PROGRESS_POSITION, model.progressLabel);
+  HMENU items = GetSubMenu(popup, TRAY_MEDIA_ITEM_POSITION);
+  HMENU progress = GetSubMenu(popup, TRAY_MEDIA_PROGRESS_POSITION);
+  MarkRadio(items, ID_TRAY_IN_COLLECTION, ID_TRAY_WISH_LIST_LOW, model.folderMark);
+  MarkRadio(progress, ID_TRAY_STARTED, ID_TRAY_UNAVAILABLE, model.progressMark);
+  if (!model.removeEnabled) Grey(items, ID_TRAY_REMOVE);
+  if (!model.clearEnabled) Grey(progress, ID_TRAY_CLEAR_PROGRESS);
+}
+
+void AdjustPageMenu(HMENU popup, const TrayMenuModel& model) {
+  ModifyMenuA(popup, ID_TRAY_ITEM_COMMAND, MF_BYCOMMAND | MF_STRING, ID_TRAY_ITEM_COMMAND,
+              model.itemCommandLabel.c_str());
+  if (!model.itemCommandEnabled) Grey(popup, ID_TRAY_ITEM_COMMAND);
+}
+
+}  // namespace
+
+UniqueMenu LoadTrayMenu(const TrayMenuModel& model, HINSTANCE module) {
+  UniqueMenu menu(LoadMenuW(module, MAKEINTRESOURCEW(model.menuId)));
+  HMENU popup = menu ? GetSubMenu(menu.Get(), 0) : nullptr;
+  if (!popup) return UniqueMenu();
+  if (model.menuId == IDR_TRAY_MENU_MEDIA) {
+    AdjustMediaMenu(popup, model);
+  } else {
+    AdjustPageMenu(popup, model);
+  }
+  return menu;
+}
+
+void TrackTrayMenu(HWND dialog, POINT where, HMENU menu) {
+  // Works while the dialog is hidden too; without it the menu would stay open when the
+  // user clicks elsewhere.
+  SetForegroundWindow(dialog);
+  TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, where.x, where.y, 0, dialog,
+                 nullptr);
+}
+
+void ShowTrayMenu(HWND dialog, POINT where, ItemService& service) {
+  const UniqueMenu menu = LoadTrayMenu(CurrentTrayMenuModel(service), GetModuleHandleW(nullptr));
+  if (menu) TrackTrayMenu(dialog, where, menu.Get());
+}
+
+void ShowTrayMenu(HWND dialog, POINT where) {
+  SessionItemService service(g_browser, g_database, g_session);
+  ShowTrayMenu(dialog, where, service);
+}
