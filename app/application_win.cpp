@@ -8,7 +8,9 @@
 #include "app/log_file.h"
 #include "app/session_state.h"
 #include "app/settings_store_win.h"
+#include "app/tray_icon_thread_win.h"
 #include "ui/dialog_main_win.h"
+#include "ui/tray_icon_win.h"
 
 CApplication theApp;
 
@@ -65,7 +67,11 @@ BOOL CApplication::InitInstance() {
 }
 
 void CApplication::Shutdown(const char* closingText) {
+  g_worker.Stop();
   singleInstanceLock.Reset();
+  // The icon and the log each take a lock that a worker still inside its cycle also
+  // takes, so it can never reach either once they are released here.
+  RemoveAndDeleteTrayIcon();
   CloseLog(g_session.logFile, closingText);
 }
 

@@ -1,13 +1,19 @@
 #pragma once
-// The program's one window: hidden options dialog and hub of the tray's messages.
+// The program's one window: the options dialog, hidden most of the time, and the hub of
+// the tray icon's messages, the menu's commands and the one-second tick.
 #include "ui/framework/dialog_win.h"
 
 class CDialogMain : public CDialog {
  public:
   CDialogMain();
 
+  // Shows the options, filled from the stored values, in front of every window.
+  void ShowOptions();
+
  protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
   BOOL OnInitDialog() override;
+  void OnOK() override;
   void OnCancel() override;
   bool OnCommand(WORD id, WORD notifyCode, HWND control) override;
   void OnTimer(UINT_PTR timerId) override;
@@ -15,4 +21,7 @@ class CDialogMain : public CDialog {
 
  private:
   void Hide();
+  void UnlockId();
+  void OpenServicePage(const char* path);
+  void ShowMenu();
 };

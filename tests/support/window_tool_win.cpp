@@ -3,6 +3,11 @@
 //   window_tool wait-message-box CAPTION TEXT SECONDS
 //                                               wait for a message box showing TEXT
 //   window_tool close-message-box CAPTION      press OK on the message box titled CAPTION
+//   window_tool show-window TITLE SECONDS       keep a window titled TITLE in front a while
+//   window_tool control-text TITLE ID           print the text of a control of a window
+//   window_tool focus-id TITLE                  print the id of the control with the focus
+//   window_tool set-text TITLE ID TEXT          set a control's text (WM_SETTEXT)
+//   window_tool window-rect TITLE               print "left top right bottom visible"
 // Exit code 0 on success, 1 when the window was not found in time, 2 on bad usage.
 #include <windows.h>
 
@@ -81,7 +86,55 @@ int main(int argc, char** argv) {
     PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
     return 0;
   }
+  if (command == "show-window" && argc == 4) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"QuilloryTestPage";
+    RegisterClassW(&windowClass);
+    HWND hwnd = CreateWindowExW(0, windowClass.lpszClassName, Wide(argv[2]).c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                100, 100, 400, 300, nullptr, nullptr, windowClass.hInstance, nullptr);
+    const DWORD end = GetTickCount() + static_cast<DWORD>(std::atoi(argv[3])) * 1000;
+    while (GetTickCount() < end) {
+      if (GetForegroundWindow() != hwnd) SetForegroundWindow(hwnd);
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      Sleep(50);
+    }
+    DestroyWindow(hwnd);
+    return 0;
+  }
+  if ((command == "control-text" || command == "set-text") && argc >= 4) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    HWND control = hwnd != nullptr ? GetDlgItem(hwnd, std::atoi(argv[3])) : nullptr;
+    if (control == nullptr) return 1;
+    if (command == "set-text") {
+      if (argc != 5) return 2;
+      SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(argv[4]).c_str()));
+      return 0;
+    }
+    std::printf("%ls\n", WindowText(control).c_str());
+    return 0;
+  }
+  if (command == "focus-id" && argc == 3) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    if (hwnd == nullptr) return 1;
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &info);
+    std::printf("%d\n", info.hwndFocus != nullptr ? GetDlgCtrlID(info.hwndFocus) : 0);
+    return 0;
+  }
+  if (command == "window-rect" && argc == 3) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    if (hwnd == nullptr) return 1;
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    std::printf("%ld %ld %ld %ld %d\n", rect.left, rect.top, rect.right, rect.bottom, IsWindowVisible(hwnd) ? 1 : 0);
+    return 0;
+  }
   std::fprintf(stderr, "usage: window_tool post-command TITLE ID | wait-message-box CAPTION TEXT SECONDS | "
-                       "close-message-box CAPTION\n");
+                       "close-message-box CAPTION | show-window TITLE SECONDS | control-text TITLE ID | "
+                       "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE\n");
   return 2;
 }

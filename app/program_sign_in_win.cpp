@@ -1,0 +1,37 @@
+#include "app/program_sign_in_win.h"
+
+#include <windows.h>
+
+#include "app/credential_store_win.h"
+#include "app/session_state.h"
+#include "app/settings_store_win.h"
+#include "app/sign_in.h"
+#include "browser/browser_descriptions_fetch.h"
+#include "browser/site_identification.h"
+#include "service/database.h"
+
+namespace {
+
+SignInPorts ProgramSignInPorts() {
+  SignInPorts ports;
+  ports.loadEmail = [] { return RegistryGet(HKEY_CURRENT_USER, g_session.registryKey, "Email"); };
+  ports.loadId = [] { return LoadStoredId(g_session.registryKey); };
+  ports.saveEmail = [](const std::string& email) {
+    RegistrySet(HKEY_CURRENT_USER, g_session.registryKey, "Email", email);
+  };
+  ports.saveId = [](const std::string& id) { SaveStoredId(g_session.registryKey, id); };
+  ports.getAccountId = [](const std::string& email, const std::string& id) {
+    return g_database.GetAccountId(email, id);
+  };
+  ports.getSupportedSites = [](const std::string& accountId) { return g_browser.GetSupportedSites(accountId); };
+  ports.getBrowserDescriptions = [](const std::string& accountId) {
+    return GetUiAutomationDataBrowserUrl(g_database, accountId);
+  };
+  return ports;
+}
+
+}  // namespace
+
+void SignIn() { SignIn(g_session, ProgramSignInPorts()); }
+
+void SaveAndSignIn() { SaveAndSignIn(g_session, ProgramSignInPorts()); }
