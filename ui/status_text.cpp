@@ -1,0 +1,101 @@
+#include "ui/status_text.h"
+
+#include <chrono>
+
+namespace {
+
+// On x87 builds intermediate results may otherwise stay in extended precision.
+float Single(float value) {
+  volatile float stored = value;
+  return stored;
+}
+
+const char* ProgressWord(const std::string& progress) {
+  if (progress == "STARTED") return "Started";
+  if (progress == "COMPLETED") return "Completed";
+  if (progress == "UNAVAILABLE") return "Unavailable";
+  return nullptr;
+}
+
+bool SystemLocalTime(std::int64_t t, std::tm& local) {
+  const std::time_t value = static_cast<std::time_t>(t);
+#if defined(_WIN32)
+  return localtime_s(&local, &value) == 0;
+#else
+  return localtime_r(&value, &local) != nullptr;
+#endif
+}
+
+std::int64_t SystemNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+const StatusClock& SystemStatusClock() {
+  static const StatusClock clock{SystemNow, SystemLocalTime};
+  return clock;
+}
+
+std::string DateText(std::int64_t t, const StatusClock& clock) {
+  if (t < 0) return "N/A";
+  std::tm local{};
+  if (!clock.toLocal(t, local)) return "N/A";
+  char text[32] = {};
+  std::strftime(text, sizeof text, "%m/%d/%Y", &local);
+  return text;
+}
+
+int MonthsSince(std::int64_t t, const StatusClock& clock) {
+  const std::int64_t now = clock.now();
+  const double seconds = (t < 0 || now < 0) ? 0.0 : static_cast<double>(now - t);
+  const float days = Single(static_cast<float>(seconds) / 86400.0f);
+  const float months = Single(days / 30.416666f);
+  return static_cast<int>(Single(months + 0.5f));
+}
+
+TrayStatus MediaStatus(const PageInfo& page, const MediaMetadata& metadata) {
+  if (page.addedUtc == 0) return {kColourGreen, "Quillory - Item not in list", -1};
+
+  TrayStatus status{kColourAmber, "Quillory - Item not in list", -1};
+  if (metadata.mediaFolder == "IN_COLLECTION") {
+    status = {kColourBlue, "Quillory - Item in collection", -1};
+  } else if (metadata.mediaFolder == "WISH_LIST_HIGH_PRIORITY") {
+    status.tip = "Quillory - Item on wish list (high)";
+  } else if (metadata.mediaFolder == "WISH_LIST_LOW_PRIORITY") {
+    status.tip = "Quillory - Item on wish list (low)";
+  }
+  if (const char* word = ProgressWord(metadata.mediaProgress)) status.tip += std::string(" - ") + word;
+  return status;
+}
+
+std::optional<TrayStatus> PageStatus(const PageInfo& page, const StatusClock& clock) {
+  // Widened before negating: the service may send the most negative 32-bit value.
+  const std::int64_t added = page.addedUtc;
+  if (page.siteType == "investment" || page.siteType == "store") {
+    if (added == 0) return TrayStatus{kColourGreen, "Quillory - Not watching item.", -1};
+    return TrayStatus{kColourBlue, "Quillory - Started watching item on " + DateText(added, clock) + ".", -1};
+  }
+  if (page.siteType == "media") {
+    if (added == 0) return TrayStatus{kColourGreen, "Quillory - Item is not in list.", -1};
+    return std::nullopt;
+  }
+  if (page.siteType == "profile") {
+    if (added == 0) return TrayStatus{kColourGreen, "Quillory - Profile has never been messaged.", -1};
+    // The sign carries a second fact from the service: positive red, negative amber.
+    const std::int64_t when = added > 0 ? added : -added;
+    return TrayStatus{added > 0 ? kColourRed : kColourAmber,
+                      "Quillory - Profile was messaged on " + DateText(when, clock) + ".", MonthsSince(when, clock)};
+  }
+  return std::nullopt;
+}
+
+void ShowMediaStatus(const PageInfo& page, const MediaMetadata& metadata, const TrayUpdate& update) {
+  const TrayStatus status = MediaStatus(page, metadata);
+  update(status.colour, status.tip, status.number);
+}
+
+void ShowPageStatus(const PageInfo& page, const TrayUpdate& update, const StatusClock& clock) {
+  if (const auto status = PageStatus(page, clock)) update(status->colour, status->tip, status->number);
+}
