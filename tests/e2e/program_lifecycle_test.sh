@@ -33,7 +33,7 @@ else
 fi
 after=$(cd "$data_folder" && md5sum logSystem.* 2>/dev/null)
 [ "$before" = "$after" ] && pass "second start left the logs" || fail "second start changed the logs"
-window_tool close-message-box Quillory
+window_tool answer-message-box Quillory "An instance is already running." 1
 wait_exit "$second" 30 && pass "second instance ended after OK" || fail "second instance still running"
 after=$(cd "$data_folder" && md5sum logSystem.* 2>/dev/null)
 [ "$before" = "$after" ] || fail "second instance's end changed the logs"

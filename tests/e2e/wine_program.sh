@@ -7,6 +7,7 @@ wine_run="$e2e_root/cmake/wine-run.sh"
 export WINEPREFIX
 data_folder="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Quillory"
 program_pids=()
+helper_pids=()
 failures=0
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -14,10 +15,52 @@ pass() { echo "ok: $*"; }
 
 stop_programs() {
   local pid
-  for pid in "${program_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${program_pids[@]}" "${helper_pids[@]}"; do kill "$pid" 2>/dev/null; done
   program_pids=()
+  helper_pids=()
 }
 trap stop_programs EXIT
+
+# Starts the reference web service on a free port with the demo data; sets service_url.
+start_reference_service() {
+  local out
+  out=$(mktemp)
+  "$REFERENCE_SERVICE" --port 0 --db "$(mktemp -u).sqlite3" --seed "$e2e_root/reference_service/seed/demo.json" \
+    --journal "${SERVICE_JOURNAL:-/dev/null}" "$@" >"$out" &
+  service_pid=$!
+  helper_pids+=("$service_pid")
+  local i
+  for ((i = 0; i < 100; i++)); do
+    grep -q '^listening on' "$out" && break
+    sleep 0.1
+  done
+  service_url="http://127.0.0.1:$(sed -n 's/^listening on .*://p' "$out")"
+  rm -f "$out"
+}
+
+# Points the program at `url` (read at every request).
+set_service_url() {
+  "$wine_run" reg add 'HKCU\Software\Quillory' /v ServiceBaseUrl /t REG_SZ /d "$1" /f >/dev/null
+}
+
+# Signs the program in at its next start with the demo account.
+store_demo_account() {
+  "$wine_run" reg add 'HKCU\Software\Quillory' /v Email /t REG_SZ /d demo@quillory.test /f >/dev/null
+  "$wine_run" reg add 'HKCU\Software\Quillory' /v ID /t REG_SZ /d DEMO1234 /f >/dev/null
+}
+
+# Waits until `command...` prints a line matching `pattern`; false after `seconds`.
+wait_output() {
+  local seconds=$1 pattern=$2 i
+  shift 2
+  for ((i = 0; i < seconds * 4; i++)); do
+    "$@" 2>/dev/null | grep -qE -- "$pattern" && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+status_line() { window_tool control-text "Quillory - Corvanta" 170; }
 
 start_program() {
   "$wine_run" "$QUILLORY_EXE" &

@@ -2,7 +2,9 @@
 //   window_tool post-command TITLE ID          post WM_COMMAND ID to the window titled TITLE
 //   window_tool wait-message-box CAPTION TEXT SECONDS
 //                                               wait for a message box showing TEXT
-//   window_tool close-message-box CAPTION      press OK on the message box titled CAPTION
+//   window_tool answer-message-box CAPTION TEXT ID
+//                                               press button ID on the box showing TEXT and
+//                                               wait until the box is gone
 //   window_tool show-window TITLE SECONDS       keep a window titled TITLE in front a while
 //   window_tool control-text TITLE ID           print the text of a control of a window
 //   window_tool focus-id TITLE                  print the id of the control with the focus
@@ -80,11 +82,12 @@ int main(int argc, char** argv) {
   if (command == "wait-message-box" && argc == 5) {
     return WaitForWindow(Wide(argv[2]), Wide(argv[3]), std::atoi(argv[4])) != nullptr ? 0 : 1;
   }
-  if (command == "close-message-box" && argc == 3) {
-    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+  if (command == "answer-message-box" && argc == 5) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), Wide(argv[3]), 10);
     if (hwnd == nullptr) return 1;
-    PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
-    return 0;
+    PostMessageW(hwnd, WM_COMMAND, static_cast<WPARAM>(std::atoi(argv[4])), 0);
+    for (int i = 0; i < 100 && IsWindow(hwnd); ++i) Sleep(100);
+    return IsWindow(hwnd) ? 1 : 0;
   }
   if (command == "show-window" && argc == 4) {
     WNDCLASSW windowClass{};
@@ -134,7 +137,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr, "usage: window_tool post-command TITLE ID | wait-message-box CAPTION TEXT SECONDS | "
-                       "close-message-box CAPTION | show-window TITLE SECONDS | control-text TITLE ID | "
+                       "answer-message-box CAPTION TEXT ID | show-window TITLE SECONDS | control-text TITLE ID | "
                        "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE\n");
   return 2;
 }

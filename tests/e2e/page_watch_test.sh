@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The whole watch under Wine against the reference service, with a scripted address
+# reader in place of UI Automation: a page brought to the front changes the tray icon
+# within a cycle; a service that went away shows "no internet access"; Exit while a
+# request hangs ends at once with the closing lines once.
+set -u
+QUILLORY_EXE=$1
+WINDOW_TOOL=$2
+REFERENCE_SERVICE=$3
+source "$(dirname "$0")/wine_program.sh"
+
+work=$(mktemp -d)
+export QUILLORY_SCRIPTED_ADDRESSES="$work/addresses.txt"
+export QUILLORY_TRAY_JOURNAL="$work/tray.txt"
+printf 'Book - Browser\thttps://media.example.test/item/m-1001\n' >"$QUILLORY_SCRIPTED_ADDRESSES"
+printf 'Other book - Browser\thttps://media.example.test/item/m-2002\n' >>"$QUILLORY_SCRIPTED_ADDRESSES"
+printf 'Fund - Browser\thttps://invest.example.test/fund/ABC\n' >>"$QUILLORY_SCRIPTED_ADDRESSES"
+
+rm -rf "$data_folder"
+start_reference_service
+set_service_url "$service_url"
+store_demo_account
+
+start_program
+quillory=$program_pid
+wait_output 30 '^Status: okay' status_line && pass "signed in" || fail "status is '$(status_line)'"
+
+# A listed book in front: blue frame and a tip about the book.
+window_tool show-window "Book - Browser" 6 &
+helper_pids+=($!)
+if wait_output 10 '^MODIFY 0xFF7F00 ' cat "$QUILLORY_TRAY_JOURNAL"; then
+  pass "listed book shows blue"
+else
+  fail "no blue frame for the listed book: $(tail -n 3 "$QUILLORY_TRAY_JOURNAL")"
+fi
+
+# An unknown book: green frame.
+window_tool show-window "Other book - Browser" 6 &
+helper_pids+=($!)
+wait_output 10 '^MODIFY 0x00FF00 ' cat "$QUILLORY_TRAY_JOURNAL" && pass "unknown book shows green" ||
+  fail "no green frame for the unknown book: $(tail -n 3 "$QUILLORY_TRAY_JOURNAL")"
+
+# The service goes away: the next page change finds no internet.
+kill "$service_pid"
+wait "$service_pid" 2>/dev/null
+window_tool show-window "Fund - Browser" 6 &
+helper_pids+=($!)
+wait_output 15 '^Error: no internet access' status_line && pass "no internet access shown" ||
+  fail "status is '$(status_line)'"
+tr -d '\r' <"$QUILLORY_TRAY_JOURNAL" | grep -q '^MODIFY 0x0000FF Quillory - No internet access\.$' &&
+  pass "red no-internet tip" || fail "no red no-internet tip: $(tail -n 3 "$QUILLORY_TRAY_JOURNAL")"
+
+# The service is back: the dialog's probe finds it and signs in again.
+start_reference_service
+set_service_url "$service_url"
+wait_output 15 '^Status: okay' status_line && pass "back online" || fail "status is '$(status_line)'"
+
+# A service that accepts and never answers: the worker hangs in a request for the next
+# page. Exit must still end the program at once, with the closing lines once.
+python3 - "$work/port" <<'PY' &
+import socket, sys, time
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(16)
+open(sys.argv[1], "w").write(str(server.getsockname()[1]))
+held = []
+while True:
+    connection, _ = server.accept()
+    held.append(connection)
+PY
+helper_pids+=($!)
+for ((i = 0; i < 50; i++)); do [ -s "$work/port" ] && break; sleep 0.1; done
+set_service_url "http://127.0.0.1:$(cat "$work/port")"
+window_tool show-window "Book - Browser" 4 &
+helper_pids+=($!)
+sleep 3
+start=$SECONDS
+exit_program "$quillory" && {
+  ((SECONDS - start <= 10)) && pass "exit with a hanging request took $((SECONDS - start)) s" ||
+    fail "exit took $((SECONDS - start)) s"
+  closings=$(grep -c 'Closed down by user\.' "$data_folder/logSystem.txt")
+  [ "$closings" -eq 1 ] && pass "closing line once" || fail "closing line $closings times"
+  tail -n 1 "$data_folder/logSystem.txt" | tr -d '\r' | grep -qx -- '-\{70\}' && pass "log ends with the dash line" ||
+    fail "log ends with: $(tail -n 1 "$data_folder/logSystem.txt")"
+}
+
+rm -rf "$work"
+[ "$failures" -eq 0 ]
