@@ -5,6 +5,9 @@
 //   window_tool answer-message-box CAPTION TEXT ID
 //                                               press button ID on the box showing TEXT and
 //                                               wait until the box is gone
+//   window_tool post-message TITLE MSG WPARAM LPARAM
+//                                               post a message to the window titled TITLE
+//   window_tool close-menu SECONDS              wait for an open popup menu, then Escape it
 //   window_tool show-window TITLE SECONDS       keep a window titled TITLE in front a while
 //   window_tool control-text TITLE ID           print the text of a control of a window
 //   window_tool focus-id TITLE                  print the id of the control with the focus
@@ -89,6 +92,26 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 100 && IsWindow(hwnd); ++i) Sleep(100);
     return IsWindow(hwnd) ? 1 : 0;
   }
+  if (command == "post-message" && argc == 6) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    if (hwnd == nullptr) return 1;
+    PostMessageW(hwnd, static_cast<UINT>(std::strtoul(argv[3], nullptr, 0)),
+                 static_cast<WPARAM>(std::strtoul(argv[4], nullptr, 0)),
+                 static_cast<LPARAM>(std::strtoul(argv[5], nullptr, 0)));
+    return 0;
+  }
+  if (command == "close-menu" && argc == 3) {
+    for (int i = 0; i <= std::atoi(argv[2]) * 10; ++i) {
+      HWND menu = FindWindowW(L"#32768", nullptr);
+      if (menu != nullptr && IsWindowVisible(menu)) {
+        PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        for (int j = 0; j < 50 && IsWindowVisible(menu); ++j) Sleep(100);
+        return IsWindowVisible(menu) ? 1 : 0;
+      }
+      Sleep(100);
+    }
+    return 1;
+  }
   if (command == "show-window" && argc == 4) {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = DefWindowProcW;
@@ -137,7 +160,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr, "usage: window_tool post-command TITLE ID | wait-message-box CAPTION TEXT SECONDS | "
-                       "answer-message-box CAPTION TEXT ID | show-window TITLE SECONDS | control-text TITLE ID | "
+                       "answer-message-box CAPTION TEXT ID | post-message TITLE MSG WPARAM LPARAM | close-menu SECONDS | "
+                       "show-window TITLE SECONDS | control-text TITLE ID | "
                        "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE\n");
   return 2;
 }
