@@ -5,10 +5,13 @@
 set -u
 QUILLORY_EXE=$1
 WINDOW_TOOL=$2
+REFERENCE_SERVICE=$3
 source "$(dirname "$0")/wine_program.sh"
 
 dash=----------------------------------------------------------------------
 rm -rf "$data_folder"
+start_reference_service
+set_service_url "$service_url"
 
 # First start: data folder and header.
 start_program
@@ -22,8 +25,16 @@ else
   fail "no log header within 60 s"
 fi
 
-# Second start while the first runs: a warning box, and the logs stay as they were.
-before=$(cd "$data_folder" && md5sum logSystem.* 2>/dev/null)
+# Second start while the first runs: a warning box, and the logs stay as they were
+# (the running instance may only have added lines to its own).
+older_logs() { (cd "$data_folder" && md5sum logSystem.0* 2>/dev/null); }
+current_log_kept() {
+  local now
+  now=$(cat "$data_folder/logSystem.txt")
+  [ "${now:0:${#current_before}}" = "$current_before" ]
+}
+before=$(older_logs)
+current_before=$(cat "$data_folder/logSystem.txt")
 start_program
 second=$program_pid
 if window_tool wait-message-box Quillory "An instance is already running." 30; then
@@ -31,12 +42,11 @@ if window_tool wait-message-box Quillory "An instance is already running." 30; t
 else
   fail "second start showed no box"
 fi
-after=$(cd "$data_folder" && md5sum logSystem.* 2>/dev/null)
-[ "$before" = "$after" ] && pass "second start left the logs" || fail "second start changed the logs"
+[ "$before" = "$(older_logs)" ] && current_log_kept && pass "second start left the logs" ||
+  fail "second start changed the logs"
 window_tool answer-message-box Quillory "An instance is already running." 1
 wait_exit "$second" 30 && pass "second instance ended after OK" || fail "second instance still running"
-after=$(cd "$data_folder" && md5sum logSystem.* 2>/dev/null)
-[ "$before" = "$after" ] || fail "second instance's end changed the logs"
+[ "$before" = "$(older_logs)" ] && current_log_kept || fail "second instance's end changed the logs"
 
 # Exit: the closing lines end the log.
 exit_program "$first" && {
