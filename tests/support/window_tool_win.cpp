@@ -7,6 +7,8 @@
 //                                               wait until the box is gone
 //   window_tool post-message TITLE MSG WPARAM LPARAM
 //                                               post a message to the window titled TITLE
+//   window_tool click TITLE ID                  click a button of a window (BM_CLICK)
+//   window_tool key TITLE ID VK                 post a key press to a control of a window
 //   window_tool close-menu SECONDS              wait for an open popup menu, then Escape it
 //   window_tool show-window TITLE SECONDS       keep a window titled TITLE in front a while
 //   window_tool control-text TITLE ID           print the text of a control of a window
@@ -100,6 +102,20 @@ int main(int argc, char** argv) {
                  static_cast<LPARAM>(std::strtoul(argv[5], nullptr, 0)));
     return 0;
   }
+  if ((command == "click" && argc == 4) || (command == "key" && argc == 5)) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    HWND control = hwnd != nullptr ? GetDlgItem(hwnd, std::atoi(argv[3])) : nullptr;
+    if (control == nullptr) return 1;
+    if (command == "click") {
+      PostMessageW(control, BM_CLICK, 0, 0);
+    } else {
+      // Through the thread's queue, where the dialog's own loop sees it as typed.
+      const auto key = static_cast<WPARAM>(std::strtoul(argv[4], nullptr, 0));
+      PostMessageW(control, WM_KEYDOWN, key, 1);
+      PostMessageW(control, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+    }
+    return 0;
+  }
   if (command == "close-menu" && argc == 3) {
     for (int i = 0; i <= std::atoi(argv[2]) * 10; ++i) {
       HWND menu = FindWindowW(L"#32768", nullptr);
@@ -160,7 +176,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::fprintf(stderr, "usage: window_tool post-command TITLE ID | wait-message-box CAPTION TEXT SECONDS | "
-                       "answer-message-box CAPTION TEXT ID | post-message TITLE MSG WPARAM LPARAM | close-menu SECONDS | "
+                       "answer-message-box CAPTION TEXT ID | post-message TITLE MSG WPARAM LPARAM | click TITLE ID | key TITLE ID VK | "
+                       "close-menu SECONDS | "
                        "show-window TITLE SECONDS | control-text TITLE ID | "
                        "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE\n");
   return 2;
