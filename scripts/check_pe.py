@@ -127,8 +127,8 @@ def main():
     if args.system_imports_only:
         others = [n for n in pe.imports() if n.lower() not in SYSTEM_DLLS]
         check("imports only Windows system DLLs", not others, ", ".join(others))
-    for spec in args.resource:
-        type_id, res_id = (int(x) for x in spec.split(":"))
+    for wanted in args.resource:
+        type_id, res_id = (int(x) for x in wanted.split(":"))
         check(f"resource {type_id}:{res_id}", bool(pe.resources(type_id)), "missing")
     return 0 if all(results) else 1
 
