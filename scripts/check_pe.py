@@ -60,8 +60,8 @@ class PeFile:
             pos += 20
         return names
 
-    def resources(self, type_id):
-        """Raw bytes of every resource of the given numeric type."""
+    def resources(self, type_id, resource_id=None):
+        """Raw bytes of every resource of the given numeric type (and id, when given)."""
         rva, size = self.directories[2]
         if not size:
             return []
@@ -83,8 +83,12 @@ class PeFile:
 
         found = []
         for name, target in entries(root):
-            if not name & 0x80000000 and name == type_id and target & 0x80000000:
-                found.extend(leaves(root + (target & 0x7FFFFFFF)))
+            if name & 0x80000000 or name != type_id or not target & 0x80000000:
+                continue
+            for id_name, id_target in entries(root + (target & 0x7FFFFFFF)):
+                if resource_id is None or (not id_name & 0x80000000 and id_name == resource_id):
+                    if id_target & 0x80000000:
+                        found.extend(leaves(root + (id_target & 0x7FFFFFFF)))
         return found
 
 
@@ -129,7 +133,7 @@ def main():
         check("imports only Windows system DLLs", not others, ", ".join(others))
     for wanted in args.resource:
         type_id, res_id = (int(x) for x in wanted.split(":"))
-        check(f"resource {type_id}:{res_id}", bool(pe.resources(type_id)), "missing")
+        check(f"resource {type_id}:{res_id}", bool(pe.resources(type_id, res_id)), "missing")
     return 0 if all(results) else 1
 
 

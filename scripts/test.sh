@@ -89,7 +89,8 @@ fi
 if is_built windows-x86; then
   note "static checks of the 32-bit deliverables"
   run_checks python3 scripts/check_pe.py build/windows-x86/bin/Quillory.exe --label Quillory.exe \
-    --machine i386 --subsystem gui --manifest --system-imports-only --resource 5:100 --resource 16:1
+    --machine i386 --subsystem gui --manifest --system-imports-only --resource 5:100 --resource 16:1 \
+    --resource 4:180 --resource 4:184 $(for id in $(seq 110 127); do printf -- '--resource 14:%d ' "$id"; done)
   if [ -x tests/plugin/static_checks.sh ]; then
     run_checks tests/plugin/static_checks.sh build/windows-x86
   fi
