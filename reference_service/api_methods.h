@@ -1,7 +1,10 @@
 #pragma once
 // The methods of the three service scripts, independent of HTTP: query parameters in,
-// answer body out. Malformed, missing or foreign parameters give the answer that the
-// client reads as "nothing": an empty body, "[]" for lists, "not_supported" for pages.
+// answer out. A well-formed request for something that does not exist (unknown account,
+// unknown item, empty value) gets the answer the client reads as "nothing": an empty
+// body, "[]" for lists, "not_supported" for pages, with status 200. A malformed request
+// (no or unknown method, a required parameter absent, a value that cannot be decoded or
+// lies outside its fixed set) gets status 400 and the reason as plain text.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -15,6 +18,7 @@ using QueryParams = std::multimap<std::string, std::string>;
 struct Answer {
   std::string body;
   std::string contentType = "text/plain; charset=utf-8";
+  int status = 200;
 };
 
 inline constexpr char kDefaultCurrentVersion[] = "1.21.0";

@@ -13,6 +13,7 @@
 #include "reference_service/html_pages.h"
 #include "reference_service/request_journal.h"
 #include "reference_service/storage.h"
+#include "reference_service/test_controls.h"
 
 namespace refsvc {
 namespace {
@@ -22,10 +23,13 @@ static_assert(std::is_same<httplib::Params, QueryParams>::value,
 
 constexpr char kHtmlType[] = "text/html; charset=utf-8";
 constexpr char kProductId[] = "quillory";
+constexpr char kTestPathPrefix[] = "/test/";
+constexpr char kFaultHeader[] = "X-Quillory-Fault";
 
 std::int64_t NowUtc() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void Reply(httplib::Response& response, const Answer& answer) {
+  response.status = answer.status;
   response.set_content(answer.body, answer.contentType.c_str());
 }
 
@@ -82,19 +86,43 @@ void ShowAccount(Storage& storage, const httplib::Request& request, httplib::Res
   response.set_content(AccountListsPage(NormalizeEmail(email), storage.ItemsOf(*accountId)), kHtmlType);
 }
 
+JournalEntry JournalEntryOf(const httplib::Request& request) {
+  const std::size_t query = request.target.find('?');
+  return JournalEntry{request.method, request.path,
+                      query == std::string::npos ? OrderedParams()
+                                                 : DecodeQuery(std::string_view(request.target).substr(query + 1))};
+}
+
+// Journals the request and applies its method's fault; true when the fault answered.
+bool BeforeRouting(RequestJournal* journal, TestControls& controls, const httplib::Request& request,
+                   httplib::Response& response) {
+  if (request.path.rfind(kTestPathPrefix, 0) == 0) return false;  // the controls' own traffic
+  if (journal) journal->Append(request.target);
+  JournalEntry entry = JournalEntryOf(request);
+  const std::string method = ServiceMethodOf(entry.path, entry.params);
+  controls.Record(std::move(entry));
+  if (method.empty()) return false;
+  const std::optional<Fault> fault = controls.FaultFor(method);
+  if (!fault) return false;
+  if (fault->delayMs > 0) controls.Delay(fault->delayMs);
+  if (!fault->status) return false;
+  response.status = *fault->status;
+  response.set_header(kFaultHeader, "1");
+  response.set_content(fault->body, "text/plain; charset=utf-8");
+  return true;
+}
+
 }  // namespace
 
 void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettings& settings,
-                    RequestJournal* journal) {
+                    RequestJournal* journal, TestControls& controls) {
   using httplib::Request;
   using httplib::Response;
 
-  if (journal) {
-    server.set_pre_routing_handler([journal](const Request& request, Response&) {
-      journal->Append(request.target);
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
-  }
+  server.set_pre_routing_handler([journal, &controls](const Request& request, Response& response) {
+    return BeforeRouting(journal, controls, request, response) ? httplib::Server::HandlerResponse::Handled
+                                                               : httplib::Server::HandlerResponse::Unhandled;
+  });
   // A failing store or handler answers 500 with an empty body: the client reads that as
   // "no answer", the same as for any other failure.
   server.set_exception_handler([](const Request&, Response& response, std::exception_ptr) {
@@ -102,6 +130,8 @@ void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettin
     response.set_content(std::string(), "text/plain");
   });
   server.set_error_handler([](const Request&, Response& response) {
+    // A fault's answer goes out exactly as the test set it.
+    if (response.has_header(kFaultHeader)) return;
     if (response.status == 404 && response.body.empty()) response.set_content(NotFoundPage(), kHtmlType);
   });
 

@@ -10,14 +10,21 @@ namespace refsvc {
 
 class RequestJournal;
 class Storage;
+class TestControls;
 
 struct RouteSettings {
   std::string installerPath;           // empty: the download address explains instead
   std::string currentVersionOverride;  // empty: the stored version, else the built-in one
 };
 
-// The journal may be null. storage and journal must outlive the server's handlers.
+// Every request outside "/test/" is written to the journal (which may be null) and to the
+// controls' journal, and meets the controls' fault for its method before it is routed.
+// storage, journal and controls must outlive the server's handlers.
 void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettings& settings,
-                    RequestJournal* journal);
+                    RequestJournal* journal, TestControls& controls);
+
+// The "/test/" addresses through which tests read the journal and the remote log and set
+// faults; they answer only to a peer on the loopback address.
+void RegisterTestRoutes(httplib::Server& server, Storage& storage, TestControls& controls);
 
 }  // namespace refsvc

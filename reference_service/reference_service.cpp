@@ -12,6 +12,7 @@
 #include "reference_service/request_journal.h"
 #include "reference_service/seed_loader.h"
 #include "reference_service/storage.h"
+#include "reference_service/test_controls.h"
 
 namespace refsvc {
 
@@ -25,6 +26,7 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
     throw std::runtime_error("cannot read installer file " + options_.installerPath);
   }
   if (!options_.journalPath.empty()) journal_ = std::make_unique<RequestJournal>(options_.journalPath);
+  controls_ = std::make_unique<TestControls>();
 
   if (!options_.tlsCertificatePath.empty()) {
     auto tls = std::make_unique<httplib::SSLServer>(options_.tlsCertificatePath.c_str(),
@@ -37,7 +39,8 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   // A client that keeps its connection open holds up a stop for this long at most.
   server_->set_keep_alive_timeout(1);
   RegisterRoutes(*server_, *storage_, RouteSettings{options_.installerPath, options_.currentVersion},
-                 journal_.get());
+                 journal_.get(), *controls_);
+  RegisterTestRoutes(*server_, *storage_, *controls_);
 }
 
 ReferenceService::~ReferenceService() { Stop(); }
@@ -62,6 +65,7 @@ void ReferenceService::Run() {
 
 void ReferenceService::Stop() {
   stopRequested_ = true;
+  controls_->Shutdown();  // cuts short any fault delay that would hold up the stop
   if (!runEntered_) return;  // Run() will see the request and return at once
   // The server only honours stop() once its accept loop runs; wait for that (or for
   // Run() to have ended on its own).

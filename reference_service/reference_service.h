@@ -15,6 +15,7 @@ namespace refsvc {
 
 class RequestJournal;
 class Storage;
+class TestControls;
 
 class ReferenceService {
  public:
@@ -37,11 +38,13 @@ class ReferenceService {
   // True when the seed was loaded at construction (false: no seed, or data present).
   bool SeedLoaded() const { return seedLoaded_; }
   Storage& Data() { return *storage_; }
+  TestControls& Controls() { return *controls_; }
 
  private:
   Options options_;
   std::unique_ptr<Storage> storage_;
   std::unique_ptr<RequestJournal> journal_;
+  std::unique_ptr<TestControls> controls_;
   std::unique_ptr<httplib::Server> server_;
   bool seedLoaded_ = false;
   std::atomic<bool> runEntered_{false};

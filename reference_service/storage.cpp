@@ -290,6 +290,11 @@ std::vector<RemoteLogEntry> Storage::RemoteLogEntries() {
   return entries;
 }
 
+void Storage::ClearRemoteLog() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  db_.Execute("DELETE FROM remote_log");
+}
+
 void Storage::AddInstallationReport(const InstallationReport& report) {
   std::lock_guard<std::mutex> lock(mutex_);
   SqliteStatement(db_,

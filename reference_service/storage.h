@@ -101,6 +101,7 @@ class Storage {
 
   void AddRemoteLogEntry(const RemoteLogEntry& entry);
   std::vector<RemoteLogEntry> RemoteLogEntries();
+  void ClearRemoteLog();
   void AddInstallationReport(const InstallationReport& report);
   std::vector<InstallationReport> InstallationReports();
 

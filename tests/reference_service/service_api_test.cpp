@@ -43,9 +43,6 @@ TEST_F(ApiTest, AccountLookupMatchesEmailWithoutCaseAndAnswersThePlainId) {
               c.answer)
         << c.email << " " << c.id;
   }
-  EXPECT_EQ(Body("/access/api/web-account.php" +
-                 Query({{"method", "get_account"}, {"reg_email", "alice@example.test"}, {"reg_id", "ALICE1"}})),
-            "");
 }
 
 TEST_F(ApiTest, ListsAreTheAccountsOwnInTheFormTheClientReads) {
@@ -79,16 +76,10 @@ TEST_F(ApiTest, PageIdentificationDecodesTheAddressAndAppliesTheAccountsRules) {
   for (const auto& c : cases) EXPECT_EQ(ParseSite(*this, c.account, c.address), c.answer) << c.address;
 }
 
-TEST_F(ApiTest, PageIdentificationAnswersNotSupportedForMalformedParameters) {
-  const std::string good = EncodeBase64("https://films.test/title/dune");
-  const std::string targets[] = {
-      Query({{"method", "parse_site_information"}, {"account_id", kAlice}}),
-      Query({{"method", "parse_site_information"}, {"url", good}}),
-      Query({{"method", "parse_site_information"}, {"account_id", kAlice}, {"url", "not base64!"}}),
-      Query({{"method", "parse_site_information"}, {"account_id", kAlice}, {"url", good.substr(1)}}),
-      Query({{"method", "parse_site_information"}, {"account_id", kAlice}, {"url", ""}}),
-  };
-  for (const auto& query : targets) EXPECT_EQ(Body("/access/api/quillory.php" + query), "not_supported") << query;
+TEST_F(ApiTest, PageIdentificationOfAnEmptyAccountOrAddressIsNotSupported) {
+  // Both are sent by a client that is not signed in or has no page: well-formed, nothing known.
+  EXPECT_EQ(ParseSite(*this, "", "https://films.test/title/dune"), "not_supported");
+  EXPECT_EQ(Api({{"method", "parse_site_information"}, {"account_id", kAlice}, {"url", ""}}), "not_supported");
 }
 
 TEST_F(ApiTest, Base64SentWithoutPercentEncodingIsStillRead) {
@@ -160,34 +151,90 @@ TEST_F(ApiTest, AnAccountSeesNothingOfAnotherAccountsItems) {
             alices);
 }
 
-TEST_F(ApiTest, MalformedItemRequestsChangeNothingAndAnswerEmpty) {
+TEST_F(ApiTest, RequestsForWhatDoesNotExistAnswerNothingWith200) {
   const std::string targets[] = {
       Query({{"method", "insert_item"}, {"account_id", "nobody"}, {"site_type", "store"}, {"site_name", "Shop"},
              {"site_item_id", "1"}}),
-      Query({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "book"}, {"site_name", "Shop"},
+      Query({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"}, {"site_name", ""},
              {"site_item_id", "1"}}),
-      Query({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"}, {"site_item_id", "1"}}),
-      Query({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"}, {"site_name", "Shop"}}),
-      Query({{"method", "insert_item"}, {"site_type", "store"}, {"site_name", "Shop"}, {"site_item_id", "1"}}),
-      Query({{"method", "get_item"}}),
+      Query({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"}, {"site_name", "Shop"},
+             {"site_item_id", ""}}),
+      Query({{"method", "insert_item"}, {"account_id", ""}, {"site_type", "store"}, {"site_name", "Shop"},
+             {"site_item_id", "1"}}),
+      Query({{"method", "get_item"}, {"item_id", ""}}),
       Query({{"method", "get_item"}, {"item_id", "0123456789abcdef0123456789abcdef"}}),
-      Query({{"method", "get_item_id"}, {"account_id", kAlice}}),
-      Query({{"method", "delete_item"}}),
+      Query({{"method", "get_item_id"}, {"account_id", kAlice}, {"site_name", "Shop"}, {"site_item_id", "1"}}),
+      Query({{"method", "delete_item"}, {"item_id", "0123456789abcdef0123456789abcdef"}}),
       Query({{"method", "update_item_metadata"}, {"item_id", "unknown"}, {"metadata", "{}"}}),
-      Query({{"method", "no_such_method"}, {"account_id", kAlice}}),
-      "?account_id=alice-account",
-      "",
   };
   for (const auto& query : targets) EXPECT_EQ(Body("/access/api/quillory.php" + query), "") << query;
   EXPECT_TRUE(Data().ItemsOf(kAlice).empty());
 }
 
-TEST_F(ApiTest, MetadataUpdateWithoutAMetadataParameterKeepsTheStoredText) {
+TEST_F(ApiTest, MalformedRequestsAre400WithTheReasonAndChangeNothing) {
   const std::string itemId = Api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "media"},
                                   {"site_name", "Films"}, {"site_item_id", "x"}});
   ASSERT_EQ(Api({{"method", "update_item_metadata"}, {"item_id", itemId}, {"metadata", "{\"a\":1}"}}), "ok");
-  EXPECT_EQ(Api({{"method", "update_item_metadata"}, {"item_id", itemId}}), "");
+  const std::string api = "/access/api/quillory.php";
+  const std::string good = EncodeBase64("https://films.test/title/dune");
+  const struct {
+    std::string target, reason;
+  } cases[] = {
+      {api, "missing parameter: method"},
+      {api + "?account_id=alice-account", "missing parameter: method"},
+      {api + Query({{"method", "no_such_method"}, {"account_id", kAlice}}), "unknown method: no_such_method"},
+      {api + Query({{"method", "get_supported_sites"}}), "missing parameter: account_id"},
+      {api + Query({{"method", "get_ui_automation_data_browser_url"}}), "missing parameter: account_id"},
+      {api + Query({{"method", "parse_site_information"}, {"url", good}}), "missing parameter: account_id"},
+      {api + Query({{"method", "parse_site_information"}, {"account_id", kAlice}}), "missing parameter: url"},
+      {api + Query({{"method", "parse_site_information"}, {"account_id", kAlice}, {"url", "not base64!"}}),
+       "url is not valid Base64"},
+      {api + Query({{"method", "parse_site_information"}, {"account_id", kAlice}, {"url", good.substr(1)}}),
+       "url is not valid Base64"},
+      {api + Query({{"method", "get_item_id"}, {"account_id", kAlice}, {"site_name", "Films"}}),
+       "missing parameter: site_item_id"},
+      {api + Query({{"method", "get_item"}}), "missing parameter: item_id"},
+      {api + Query({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"}, {"site_item_id", "1"}}),
+       "missing parameter: site_name"},
+      {api + Query({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "book"}, {"site_name", "Shop"},
+                    {"site_item_id", "1"}}),
+       "site_type must be media, store, investment or profile"},
+      {api + Query({{"method", "delete_item"}}), "missing parameter: item_id"},
+      // An absent metadata parameter is no request to clear the stored text.
+      {api + Query({{"method", "update_item_metadata"}, {"item_id", itemId}}), "missing parameter: metadata"},
+      {"/access/api/web-account.php" +
+           Query({{"method", "get_account"}, {"reg_email", "alice@example.test"}, {"reg_id", "ALICE1"}}),
+       "unknown method: get_account"},
+      {"/access/api/web-account.php" + Query({{"method", "get_account_id"}, {"reg_email", "alice@example.test"}}),
+       "missing parameter: reg_id"},
+      {"/access/api/web-logs.php" + Query({{"method", "insert_log"}, {"app_name", "Quillory"}, {"severity", "Error"}}),
+       "missing parameter: message"},
+      {"/access/api/web-logs.php", "missing parameter: method"},
+  };
+  for (const auto& c : cases) {
+    const auto result = Client().Get(c.target.c_str());
+    ASSERT_TRUE(result) << c.target;
+    EXPECT_EQ(result->status, 400) << c.target;
+    EXPECT_EQ(result->body, c.reason) << c.target;
+  }
+  ASSERT_EQ(Data().ItemsOf(kAlice).size(), 1u);
   EXPECT_EQ(Data().FindItem(itemId)->metadata, "{\"a\":1}");
+  EXPECT_TRUE(Data().RemoteLogEntries().empty());
+}
+
+TEST_F(ApiTest, ValuesThatLookLikeSqlAreKeptAndMatchedAsPlainText) {
+  const std::string quote = "x' OR '1'='1";
+  const std::string statement = "1'); DROP TABLE items; --";
+  const std::string itemId = Api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"},
+                                  {"site_name", quote}, {"site_item_id", statement}});
+  ASSERT_FALSE(itemId.empty());
+  EXPECT_EQ(Api({{"method", "get_item_id"}, {"account_id", kAlice}, {"site_name", quote}, {"site_item_id", statement}}),
+            itemId);
+  EXPECT_EQ(Api({{"method", "get_item_id"}, {"account_id", quote}, {"site_name", quote}, {"site_item_id", statement}}),
+            "");
+  EXPECT_EQ(Api({{"method", "get_item"}, {"item_id", quote}}), "");
+  EXPECT_EQ(Api({{"method", "get_supported_sites"}, {"account_id", quote}}), "[]");
+  EXPECT_EQ(Data().FindItem(itemId)->siteItemId, statement);
 }
 
 TEST_F(ApiTest, RemoteLogKeepsTheMessageWhole) {

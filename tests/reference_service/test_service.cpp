@@ -32,15 +32,15 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 namespace {
-refsvc::Options OnFreeLocalPort(refsvc::Options options) {
-  options.host = "127.0.0.1";
+refsvc::Options OnFreePort(refsvc::Options options, const std::string& host) {
+  options.host = host;
   options.port = 0;
   return options;
 }
 }  // namespace
 
-RunningService::RunningService(refsvc::Options options)
-    : service_(OnFreeLocalPort(std::move(options))), port_(service_.Bind()), thread_([this] { service_.Run(); }) {}
+RunningService::RunningService(refsvc::Options options, const std::string& host)
+    : service_(OnFreePort(std::move(options), host)), port_(service_.Bind()), thread_([this] { service_.Run(); }) {}
 
 RunningService::~RunningService() {
   service_.Stop();

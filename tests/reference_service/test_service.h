@@ -30,11 +30,11 @@ class TempDir {
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 std::string ReadFile(const std::filesystem::path& path);
 
-// Runs the service on 127.0.0.1 with a port of the system's choosing; stops and joins
-// it on destruction, so a failing test leaves nothing running.
+// Runs the service on `host` (127.0.0.1 unless given) with a port of the system's
+// choosing; stops and joins it on destruction, so a failing test leaves nothing running.
 class RunningService {
  public:
-  explicit RunningService(refsvc::Options options);
+  explicit RunningService(refsvc::Options options, const std::string& host = "127.0.0.1");
   ~RunningService();
   RunningService(const RunningService&) = delete;
   RunningService& operator=(const RunningService&) = delete;
@@ -42,6 +42,7 @@ class RunningService {
   // Sends targets exactly as written: no encoding of its own.
   httplib::Client Client() const;
   refsvc::ReferenceService& Service() { return service_; }
+  int Port() const { return port_; }
 
  private:
   refsvc::ReferenceService service_;

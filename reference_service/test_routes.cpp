@@ -1,0 +1,127 @@
+// The "/test/" addresses: read-back of the request journal and the remote log, and the
+// faults that stand in for a misbehaving service.
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "reference_service/http_routes.h"
+#include "reference_service/storage.h"
+#include "reference_service/test_controls.h"
+
+namespace refsvc {
+namespace {
+
+using OrderedJson = nlohmann::ordered_json;
+
+constexpr char kTextType[] = "text/plain; charset=utf-8";
+
+void Refuse(httplib::Response& response, int status, const std::string& reason) {
+  response.status = status;
+  response.set_content(reason, kTextType);
+}
+
+// Only a test on the same machine may steer the service. A proxy on this machine would
+// connect from the loopback address too, so a forwarded request is refused as well.
+bool AllowedPeer(const httplib::Request& request) {
+  return IsLoopbackAddress(request.remote_addr) && !request.has_header("Forwarded") &&
+         !request.has_header("X-Forwarded-For") && !request.has_header("X-Real-IP");
+}
+
+void Json(httplib::Response& response, const OrderedJson& value) {
+  // Journalled values are whatever bytes a client sent; invalid UTF-8 is replaced.
+  response.set_content(value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace), "application/json");
+}
+
+// A whole decimal number within [low, high]; nullopt for anything else.
+std::optional<int> WholeNumber(const std::string& text, int low, int high) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value < low || value > high) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+OrderedJson JournalJson(const TestControls& controls) {
+  OrderedJson list = OrderedJson::array();
+  for (const JournalEntry& entry : controls.Journal()) {
+    OrderedJson params = OrderedJson::array();
+    for (const auto& [key, value] : entry.params) params.push_back(OrderedJson::array({key, value}));
+    list.push_back(OrderedJson{{"method", entry.httpMethod}, {"path", entry.path}, {"params", std::move(params)}});
+  }
+  return list;
+}
+
+OrderedJson RemoteLogJson(Storage& storage) {
+  OrderedJson list = OrderedJson::array();
+  for (const RemoteLogEntry& entry : storage.RemoteLogEntries()) {
+    list.push_back(OrderedJson{{"severity", entry.severity},
+                               {"message", entry.message},
+                               {"app_name", entry.appName},
+                               {"app_version", entry.appVersion},
+                               {"received_utc", entry.receivedUtc}});
+  }
+  return list;
+}
+
+void SetFault(TestControls& controls, const httplib::Request& request, httplib::Response& response) {
+  const std::string method = request.get_param_value("method");
+  if (method.empty()) return Refuse(response, 400, "missing parameter: method");
+  Fault fault;
+  if (request.has_param("delay_ms")) {
+    const auto delay = WholeNumber(request.get_param_value("delay_ms"), 0, kMaxFaultDelayMs);
+    if (!delay) return Refuse(response, 400, "delay_ms must be a whole number from 0 to " + std::to_string(kMaxFaultDelayMs));
+    fault.delayMs = *delay;
+  }
+  if (request.has_param("status")) {
+    fault.status = WholeNumber(request.get_param_value("status"), 200, 599);
+    if (!fault.status) return Refuse(response, 400, "status must be a whole number from 200 to 599");
+  }
+  if (request.has_param("body")) {
+    fault.body = request.get_param_value("body");
+    if (!fault.status) fault.status = 200;
+  }
+  if (!fault.status && fault.delayMs == 0) return Refuse(response, 400, "a fault needs status, body or delay_ms");
+  controls.SetFault(method, fault);
+  response.set_content("ok", kTextType);
+}
+
+}  // namespace
+
+void RegisterTestRoutes(httplib::Server& server, Storage& storage, TestControls& controls) {
+  using httplib::Request;
+  using httplib::Response;
+  // Each handler runs only for an allowed peer.
+  const auto guarded = [](auto handler) {
+    return [handler](const Request& request, Response& response) {
+      if (!AllowedPeer(request)) return Refuse(response, 403, "test controls answer only to the loopback address");
+      handler(request, response);
+    };
+  };
+  server.Get("/test/journal", guarded([&controls](const Request&, Response& response) {
+               Json(response, JournalJson(controls));
+             }));
+  server.Get("/test/remote-log", guarded([&storage](const Request&, Response& response) {
+               Json(response, RemoteLogJson(storage));
+             }));
+  server.Get("/test/fault", guarded([&controls](const Request& request, Response& response) {
+               SetFault(controls, request, response);
+             }));
+  server.Get("/test/clear-fault", guarded([&controls](const Request& request, Response& response) {
+               const std::string method = request.get_param_value("method");
+               if (method.empty()) return Refuse(response, 400, "missing parameter: method");
+               controls.ClearFault(method);
+               response.set_content("ok", kTextType);
+             }));
+  server.Get("/test/clear", guarded([&controls, &storage](const Request&, Response& response) {
+               controls.Clear();
+               storage.ClearRemoteLog();
+               response.set_content("ok", kTextType);
+             }));
+}
+
+}  // namespace refsvc

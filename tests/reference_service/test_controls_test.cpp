@@ -1,0 +1,240 @@
+// The "/test/" addresses: journal and remote-log read-back, faults, the loopback rule;
+// and the service under requests from several threads at once.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "reference_service/storage.h"
+#include "reference_service/test_controls.h"
+#include "test_service.h"
+
+namespace {
+
+using nlohmann::json;
+using refsvc_test::kAlice;
+using refsvc_test::Query;
+using refsvc_test::ServiceTest;
+
+using ControlsTest = ServiceTest;
+
+json JsonBody(ControlsTest& test, const std::string& target) { return json::parse(test.Body(target)); }
+
+TEST_F(ControlsTest, JournalHoldsEachRequestDecodedInOrderButNotTheControlsOwn) {
+  Client().Get("/access/api/quillory.php?method=get_item_id&site_name=A+B%2B&site_item_id=%41%zz%&account_id=x"
+               "&account_id=y&flag");
+  Client().Get("/test/remote-log");
+  Client().Get("/no/such/path");
+  Client().Post("/account/", "email=a%40b.test&id=X", "application/x-www-form-urlencoded");
+
+  EXPECT_EQ(JsonBody(*this, "/test/journal"), json::parse(R"([
+    {"method":"GET","path":"/access/api/quillory.php","params":[["method","get_item_id"],["site_name","A B+"],
+      ["site_item_id","A%zz%"],["account_id","x"],["account_id","y"],["flag",""]]},
+    {"method":"GET","path":"/no/such/path","params":[]},
+    {"method":"POST","path":"/account/","params":[]}
+  ])"));
+  // The file journal keeps the raw targets and leaves the controls out as well.
+  EXPECT_EQ(refsvc_test::ReadFile(dir_.File("journal.txt")),
+            "/access/api/quillory.php?method=get_item_id&site_name=A+B%2B&site_item_id=%41%zz%&account_id=x"
+            "&account_id=y&flag\n/no/such/path\n/account/\n");
+
+  EXPECT_EQ(Body("/test/clear"), "ok");
+  EXPECT_EQ(Body("/test/journal"), "[]");
+}
+
+TEST_F(ControlsTest, RemoteLogEntriesReadBackInOrderUntilCleared) {
+  for (const char* message : {"CDatabase.GetItem | Exception: a&b", "second"}) {
+    Body("/access/api/web-logs.php" + Query({{"method", "insert_log"}, {"app_name", "Quillory"},
+                                             {"severity", "Error"}, {"message", message}, {"app_version", "1.21.0"}}));
+  }
+  const json entries = JsonBody(*this, "/test/remote-log");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].at("severity"), "Error");
+  EXPECT_EQ(entries[0].at("message"), "CDatabase.GetItem | Exception: a&b");
+  EXPECT_EQ(entries[0].at("app_name"), "Quillory");
+  EXPECT_EQ(entries[1].at("message"), "second");
+
+  Body("/test/clear");
+  EXPECT_EQ(Body("/test/remote-log"), "[]");
+  EXPECT_TRUE(Data().RemoteLogEntries().empty());
+}
+
+TEST_F(ControlsTest, AFaultReplacesTheAnswerOfItsMethodOnlyAndTheMethodDoesNotRun) {
+  const std::string insert = "/access/api/quillory.php" + Query({{"method", "insert_item"}, {"account_id", kAlice},
+                                                                 {"site_type", "store"}, {"site_name", "Shop"},
+                                                                 {"site_item_id", "42"}});
+  const std::string sites = "/access/api/quillory.php" + Query({{"method", "get_supported_sites"}, {"account_id", kAlice}});
+  const std::string version = "/access/get-current-version.php?id=quillory&version=1.21.0";
+  const struct {
+    std::string method, query, target;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"insert_item", "&status=200&body=" + refsvc_test::PercentEncode("[1,{\"a\":\"b\"}] &+"), insert, 200,
+       "[1,{\"a\":\"b\"}] &+"},
+      {"insert_item", "&body=", insert, 200, ""},
+      {"insert_item", "&status=500", insert, 500, ""},
+      {"insert_item", "&status=404", insert, 404, ""},  // not turned into the service's 404 page
+      {"get_current_version", "&body=2.0.0", version, 200, "2.0.0"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Body("/test/fault?method=" + c.method + c.query), "ok") << c.query;
+    const auto result = Client().Get(c.target.c_str());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status) << c.query;
+    EXPECT_EQ(result->body, c.body) << c.query;
+    EXPECT_EQ(Body(sites), R"(["films.test/","shop.test/"])");  // other methods answer as ever
+  }
+  EXPECT_TRUE(Data().ItemsOf(kAlice).empty());
+  // Faulted requests are journalled like any other.
+  EXPECT_EQ(JsonBody(*this, "/test/journal").size(), 2 * std::size(cases));
+
+  Body("/test/clear-fault?method=insert_item");
+  EXPECT_EQ(Body(insert).size(), 32u);
+  EXPECT_EQ(Body(version), "2.0.0");
+  Body("/test/clear");
+  EXPECT_EQ(Body(version), "1.22.0");
+}
+
+TEST_F(ControlsTest, ADelayAloneHoldsBackTheRealAnswer) {
+  ASSERT_EQ(Body("/test/fault?method=get_supported_sites&delay_ms=300"), "ok");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Api({{"method", "get_supported_sites"}, {"account_id", kAlice}}), R"(["films.test/","shop.test/"])");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+TEST_F(ControlsTest, StoppingTheServiceCutsAPendingDelayShort) {
+  ASSERT_EQ(Body("/test/fault?method=get_item&delay_ms=60000"), "ok");
+  std::thread waiting([client = Client()]() mutable { client.Get("/access/api/quillory.php?method=get_item&item_id=1"); });
+  while (JsonBody(*this, "/test/journal").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto start = std::chrono::steady_clock::now();
+  service_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  waiting.join();
+}
+
+TEST_F(ControlsTest, FaultSettingsOutsideTheirRangeAreRefused) {
+  for (const char* query : {"", "?method=get_item", "?method=get_item&status=abc", "?method=get_item&status=99",
+                            "?method=get_item&status=600", "?method=get_item&delay_ms=-1",
+                            "?method=get_item&delay_ms=60001", "?status=500"}) {
+    const auto result = Client().Get((std::string("/test/fault") + query).c_str());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 400) << query;
+  }
+  EXPECT_EQ(Client().Get("/test/clear-fault")->status, 400);
+  EXPECT_EQ(Api({{"method", "get_item"}, {"item_id", "1"}}), "");
+}
+
+TEST_F(ControlsTest, ForwardedRequestsAreRefused) {
+  for (const char* header : {"X-Forwarded-For", "Forwarded", "X-Real-IP"}) {
+    for (const char* path : {"/test/journal", "/test/remote-log", "/test/fault?method=get_item&status=500",
+                             "/test/clear-fault?method=get_item", "/test/clear"}) {
+      const auto result = Client().Get(path, httplib::Headers{{header, "203.0.113.9"}});
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->status, 403) << header << " " << path;
+    }
+  }
+  EXPECT_EQ(Api({{"method", "get_item"}, {"item_id", "1"}}), "");
+}
+
+// An address of this machine other than loopback; empty when it has none.
+std::string NonLoopbackAddress() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return std::string();
+  std::string found;
+  for (ifaddrs* entry = list; entry && found.empty(); entry = entry->ifa_next) {
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof text);
+    if (std::string(text).rfind("127.", 0) != 0) found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+TEST(Controls, AnswerOnlyToTheLoopbackAddress) {
+  const std::string address = NonLoopbackAddress();
+  if (address.empty()) GTEST_SKIP() << "this machine has no address but loopback";
+  refsvc_test::TempDir dir;
+  refsvc::Options options;
+  options.databasePath = dir.File("data.sqlite3").string();
+  refsvc_test::RunningService service(options, "0.0.0.0");
+
+  httplib::Client remote(address, service.Port());
+  for (const char* path : {"/test/journal", "/test/fault?method=get_item&status=500", "/test/clear"}) {
+    const auto refused = remote.Get(path);
+    ASSERT_TRUE(refused) << path;
+    EXPECT_EQ(refused->status, 403) << path;
+  }
+  const auto served = remote.Get("/access/internet-check.php");
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->body, "ok");
+  EXPECT_FALSE(service.Service().Controls().FaultFor("get_item"));
+  const auto local = service.Client().Get("/test/journal");
+  ASSERT_TRUE(local);
+  EXPECT_EQ(local->status, 200);
+}
+
+TEST(Controls, LoopbackAddresses) {
+  for (const char* address : {"127.0.0.1", "::1", "::ffff:127.0.0.1"}) EXPECT_TRUE(refsvc::IsLoopbackAddress(address));
+  for (const char* address : {"127.0.0.2", "10.0.0.1", "::ffff:10.0.0.1", "", "0.0.0.0"}) {
+    EXPECT_FALSE(refsvc::IsLoopbackAddress(address)) << address;
+  }
+}
+
+// Several clients at once, each inserting, changing, reading and deleting its own items,
+// all inserting one shared item, and logging: every answer must be the right one.
+TEST_F(ControlsTest, ConcurrentClientsEachGetConsistentAnswers) {
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 40;
+  std::vector<std::string> sharedIds(kThreads);
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      httplib::Client client = Client();
+      const auto api = [&client](std::initializer_list<std::pair<std::string, std::string>> params) {
+        const auto result = client.Get(("/access/api/quillory.php" + Query(params)).c_str());
+        return result && result->status == 200 ? result->body : std::string("<failed>");
+      };
+      for (int round = 0; round < kRounds; ++round) {
+        const std::string own = std::to_string(t) + "-" + std::to_string(round);
+        const std::string itemId = api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "media"},
+                                        {"site_name", "Films"}, {"site_item_id", own}});
+        const std::string metadata = "{\"title\":\"" + own + "\"}";
+        wrong[t] += api({{"method", "update_item_metadata"}, {"item_id", itemId}, {"metadata", metadata}}) != "ok";
+        const std::string item = api({{"method", "get_item"}, {"item_id", itemId}});
+        wrong[t] += item == "<failed>" || json::parse(item).at("metadata") != metadata;
+        const std::string shared = api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"},
+                                        {"site_name", "Shop"}, {"site_item_id", "7"}});
+        if (sharedIds[t].empty()) sharedIds[t] = shared;
+        wrong[t] += shared != sharedIds[t];
+        const auto logged = client.Get(("/access/api/web-logs.php" +
+                                        Query({{"method", "insert_log"}, {"app_name", "Quillory"},
+                                               {"severity", "Error"}, {"message", own}}))
+                                           .c_str());
+        wrong[t] += !logged || logged->status != 200;
+        if (round % 10 == 0) wrong[t] += !client.Get("/test/journal");
+        wrong[t] += api({{"method", "delete_item"}, {"item_id", itemId}}) != "ok";
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(wrong[t], 0) << "thread " << t;
+    EXPECT_EQ(sharedIds[t], sharedIds[0]);
+  }
+  const auto items = Data().ItemsOf(kAlice);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].itemId, sharedIds[0]);
+  EXPECT_EQ(Data().RemoteLogEntries().size(), static_cast<std::size_t>(kThreads * kRounds));
+}
+
+}  // namespace
