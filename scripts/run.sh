@@ -36,6 +36,11 @@ echo "Reference web service: $base_url (demo account: demo@quillory.test / DEMO1
 
 wine_session_start run "$state/wineprefix"
 "$wine_loader" reg add 'HKCU\Software\Quillory' /v ServiceBaseUrl /t REG_SZ /d "$base_url" /f >/dev/null
+# The first run signs in with the (public) demo account; change it in the options dialog.
+if ! "$wine_loader" reg query 'HKCU\Software\Quillory' /v Email >/dev/null 2>&1; then
+  "$wine_loader" reg add 'HKCU\Software\Quillory' /v Email /t REG_SZ /d demo@quillory.test /f >/dev/null
+  "$wine_loader" reg add 'HKCU\Software\Quillory' /v ID /t REG_SZ /d DEMO1234 /f >/dev/null
+fi
 echo "Quillory is running on display $DISPLAY; its log: $WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Quillory/logSystem.txt"
 echo "Exit it from its tray menu (or press Ctrl+C here)."
 "$wine_loader" explorer /desktop=Quillory,1024x768 "$root/build/windows-x64/bin/Quillory.exe"
