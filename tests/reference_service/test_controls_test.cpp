@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -189,6 +192,38 @@ TEST(Controls, LoopbackAddresses) {
   }
 }
 
+// One GET on a connection of its own: status and body; status 0 when the exchange
+// failed. Plain sockets keep the HTTP library's client, whose shared internals
+// ThreadSanitizer flags when several clients run at once, out of the concurrent test.
+struct RawAnswer {
+  int status = 0;
+  std::string body;
+};
+
+RawAnswer RawGet(int port, const std::string& target) {
+  RawAnswer answer;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return answer;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string response;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+      char buffer[4096];
+      for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) response.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  close(fd);
+  const std::size_t headerEnd = response.find("\r\n\r\n");
+  if (response.rfind("HTTP/1.1 ", 0) != 0 || headerEnd == std::string::npos) return answer;
+  answer.status = std::stoi(response.substr(9, 3));
+  answer.body = response.substr(headerEnd + 4);
+  return answer;
+}
+
 // Several clients at once, each inserting, changing, reading and deleting its own items,
 // all inserting one shared item, and logging: every answer must be the right one.
 TEST_F(ControlsTest, ConcurrentClientsEachGetConsistentAnswers) {
@@ -199,10 +234,10 @@ TEST_F(ControlsTest, ConcurrentClientsEachGetConsistentAnswers) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      httplib::Client client = Client();
-      const auto api = [&client](std::initializer_list<std::pair<std::string, std::string>> params) {
-        const auto result = client.Get(("/access/api/quillory.php" + Query(params)).c_str());
-        return result && result->status == 200 ? result->body : std::string("<failed>");
+      const int port = service_->Port();
+      const auto api = [port](std::initializer_list<std::pair<std::string, std::string>> params) {
+        const RawAnswer answer = RawGet(port, "/access/api/quillory.php" + Query(params));
+        return answer.status == 200 ? answer.body : std::string("<failed>");
       };
       for (int round = 0; round < kRounds; ++round) {
         const std::string own = std::to_string(t) + "-" + std::to_string(round);
@@ -216,12 +251,10 @@ TEST_F(ControlsTest, ConcurrentClientsEachGetConsistentAnswers) {
                                         {"site_name", "Shop"}, {"site_item_id", "7"}});
         if (sharedIds[t].empty()) sharedIds[t] = shared;
         wrong[t] += shared != sharedIds[t];
-        const auto logged = client.Get(("/access/api/web-logs.php" +
-                                        Query({{"method", "insert_log"}, {"app_name", "Quillory"},
-                                               {"severity", "Error"}, {"message", own}}))
-                                           .c_str());
-        wrong[t] += !logged || logged->status != 200;
-        if (round % 10 == 0) wrong[t] += !client.Get("/test/journal");
+        wrong[t] += RawGet(port, "/access/api/web-logs.php" + Query({{"method", "insert_log"}, {"app_name", "Quillory"},
+                                                                    {"severity", "Error"}, {"message", own}}))
+                        .status != 200;
+        if (round % 10 == 0) wrong[t] += RawGet(port, "/test/journal").status != 200;
         wrong[t] += api({{"method", "delete_item"}, {"item_id", itemId}}) != "ok";
       }
     });
