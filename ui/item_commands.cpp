@@ -41,7 +41,9 @@ void SetMediaField(PageInfo& page, MediaField field, const std::string& value, I
   MediaMetadata metadata;
   if (itemId.empty()) {
     itemId = service.InsertItem(page);
-    // The service's record carries the time it stored; an empty id gives "not_supported".
+    // Nothing was added: writing under no id or showing a state would both be untrue.
+    if (itemId.empty()) return;
+    // The service's record carries the time it stored.
     page = service.GetItem(itemId);
   } else {
     const MediaMetadataRead read = service.GetMediaMetadata(itemId);
@@ -102,7 +104,10 @@ void ToggleItem(ItemService& service, const ItemCommandOutput& output) {
   PageInfo page = service.IdentifyCurrentPage();
   if (page.siteType == kSiteTypeNotSupported) return;
   if (page.addedUtc == 0) {
-    page = service.GetItem(service.InsertItem(page));
+    const std::string itemId = service.InsertItem(page);
+    // Nothing was added: "watching since" would be untrue.
+    if (itemId.empty()) return;
+    page = service.GetItem(itemId);
   } else {
     const std::string itemId = service.GetItemId(page);
     // Without an id nothing can be deleted; saying "not watching" would be untrue.

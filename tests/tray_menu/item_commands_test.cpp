@@ -169,13 +169,18 @@ TEST_F(ItemCommandsTest, AFailedMetadataReadNeverLeadsToAWriteOrDelete) {
   }
 }
 
-TEST_F(ItemCommandsTest, AFailedInsertWritesUnderTheEmptyIdAndShowsTheItemAsNotListed) {
+TEST_F(ItemCommandsTest, AFailedInsertWritesNothingMoreAndKeepsTheIcon) {
   service_.currentPage = kMediaPage;
   service_.insertFails = true;
   ASSERT_TRUE(Run(ID_TRAY_WISH_LIST_HIGH));
-  EXPECT_THAT(service_.calls,
-              ElementsAre("identify", "get_item_id", "insert_item", "get_item ", "update_item_metadata "));
-  EXPECT_THAT(tray_.shown, ElementsAre(TrayStatus{kColourGreen, "Quillory - Item not in list", -1}));
+  EXPECT_THAT(service_.calls, ElementsAre("identify", "get_item_id", "insert_item"));
+  EXPECT_TRUE(tray_.shown.empty());
+
+  service_.calls.clear();
+  service_.currentPage = PageInfo{"investment", "Ex", "QLR", 0};
+  ASSERT_TRUE(Run(ID_TRAY_ITEM_COMMAND));
+  EXPECT_THAT(service_.calls, ElementsAre("identify", "insert_item"));
+  EXPECT_TRUE(tray_.shown.empty());
 }
 
 TEST_F(ItemCommandsTest, MediaCommandsActOnWhateverPageIsCurrentWhenTheyRun) {
