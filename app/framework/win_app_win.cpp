@@ -1,14 +1,5 @@
 #include "app/framework/win_app_win.h"
 
-namespace {
-CWinApp* g_app = nullptr;
-}
-
-CWinApp::CWinApp() { g_app = this; }
-CWinApp::~CWinApp() {
-  if (g_app == this) g_app = nullptr;
-}
-
 BOOL CWinApp::InitInstance() { return TRUE; }
 
 int CWinApp::ExitInstance() { return exitCode_; }
@@ -24,5 +15,3 @@ int CWinApp::Run() {
   }
   return ExitInstance();
 }
-
-CWinApp* AfxGetApp() { return g_app; }

@@ -5,8 +5,8 @@
 
 class CWinApp {
  public:
-  CWinApp();
-  virtual ~CWinApp();
+  CWinApp() = default;
+  virtual ~CWinApp() = default;
   CWinApp(const CWinApp&) = delete;
   CWinApp& operator=(const CWinApp&) = delete;
 
@@ -23,6 +23,3 @@ class CWinApp {
  private:
   int exitCode_ = 0;
 };
-
-// The one application object, set by its construction.
-CWinApp* AfxGetApp();
