@@ -12,6 +12,7 @@
 #include "browser/site_identification.h"
 #include "service/database.h"
 #include "tests/support/loopback_http_server_win.h"
+#include "tests/support/scripted_update_prompt.h"
 
 namespace {
 
@@ -142,14 +143,7 @@ TEST_F(ServiceClientWinTest, SupportedSitesAndPageIdentification) {
 }
 
 TEST_F(ServiceClientWinTest, UpdateCheckRetriesUntilAnsweredThenAsksOnce) {
-  int questions = 0;
-  std::vector<std::string> opened;
-  const UpdatePrompt saved = g_utilities.updatePrompt;
-  g_utilities.updatePrompt = {[&] {
-                                ++questions;
-                                return true;
-                              },
-                              [&](const std::string& address) { opened.push_back(address); }};
+  ScriptedUpdatePrompt prompt(true);
   g_session.updateCheckDone = 0;
 
   server_.Set("/access/get-current-version.php", {404, ""});
@@ -160,11 +154,10 @@ TEST_F(ServiceClientWinTest, UpdateCheckRetriesUntilAnsweredThenAsksOnce) {
   g_utilities.CheckForNewVersion();
   g_utilities.CheckForNewVersion();
   EXPECT_EQ(g_session.updateCheckDone, 1);
-  EXPECT_EQ(questions, 1);
-  EXPECT_THAT(opened, ElementsAre(server_.Url("/access/get-file.php?id=quillory")));
+  EXPECT_EQ(prompt.questions, 1);
+  EXPECT_THAT(prompt.opened, ElementsAre(server_.Url("/access/get-file.php?id=quillory")));
   EXPECT_THAT(server_.Requests(), ElementsAre("/access/get-current-version.php?id=quillory&version=1.21.0",
                                               "/access/get-current-version.php?id=quillory&version=1.21.0"));
-  g_utilities.updatePrompt = saved;
   g_session.updateCheckDone = 0;
 }
 

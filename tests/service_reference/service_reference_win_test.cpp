@@ -13,12 +13,14 @@
 #include "app/session_state.h"
 #include "app/settings_store_win.h"
 #include "app/utilities.h"
+#include "tests/support/scripted_update_prompt.h"
 #include "browser/browser_descriptions_fetch.h"
 #include "browser/site_identification.h"
 #include "service/base64.h"
 #include "service/database.h"
 #include "service/http_retrieval.h"
 #include "service/media_metadata.h"
+#include "service/service_request.h"
 
 namespace {
 
@@ -29,22 +31,6 @@ using nlohmann::json;
 
 constexpr char kAccount[] = "demo-account";
 constexpr char kSettingsKey[] = "Software\\Quillory";
-
-std::string Encode(const std::string& value) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (unsigned char c : value) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~') {
-      encoded += static_cast<char>(c);
-    } else {
-      encoded += '%';
-      encoded += kHex[c >> 4];
-      encoded += kHex[c & 15];
-    }
-  }
-  return encoded;
-}
 
 class ReferenceServiceWinTest : public ::testing::Test {
  protected:
@@ -170,19 +156,12 @@ TEST_F(ReferenceServiceWinTest, ItemFromInsertionThroughMetadataToDeletion) {
 }
 
 TEST_F(ReferenceServiceWinTest, UpdateCheckAsksOnlyForAnotherVersion) {
-  int questions = 0;
-  std::vector<std::string> opened;
-  const UpdatePrompt saved = g_utilities.updatePrompt;
-  g_utilities.updatePrompt = {[&] {
-                                ++questions;
-                                return true;
-                              },
-                              [&](const std::string& address) { opened.push_back(address); }};
+  ScriptedUpdatePrompt prompt(true);
 
   g_session.updateCheckDone = 0;
   g_utilities.CheckForNewVersion();  // the demo data's version is the program's own
   EXPECT_EQ(g_session.updateCheckDone, 1);
-  EXPECT_EQ(questions, 0);
+  EXPECT_EQ(prompt.questions, 0);
 
   g_session.updateCheckDone = 0;
   Fault("get_current_version", "&status=503");
@@ -192,10 +171,9 @@ TEST_F(ReferenceServiceWinTest, UpdateCheckAsksOnlyForAnotherVersion) {
   Fault("get_current_version", "&body=1.22.0&delay_ms=300");
   g_utilities.CheckForNewVersion();
   EXPECT_EQ(g_session.updateCheckDone, 1);
-  EXPECT_EQ(questions, 1);
-  EXPECT_THAT(opened, ElementsAre(base_ + "/access/get-file.php?id=quillory"));
+  EXPECT_EQ(prompt.questions, 1);
+  EXPECT_THAT(prompt.opened, ElementsAre(base_ + "/access/get-file.php?id=quillory"));
 
-  g_utilities.updatePrompt = saved;
   g_session.updateCheckDone = 0;
 }
 
@@ -266,7 +244,7 @@ TEST_F(ReferenceServiceWinTest, EachUnreadableAnswerGivesOneErrorEntryWithTheOpe
     const Reading reading = ReadingOf(c.operation);
     SCOPED_TRACE(std::string(reading.prefix) + c.body);
     Control("/test/clear");
-    Fault(reading.method, "&body=" + Encode(c.body));
+    Fault(reading.method, "&body=" + PercentEncode(c.body));
     RunOperation(c.operation);
     const json entries = RemoteLog();
     ASSERT_EQ(entries.size(), 1u) << entries.dump();
@@ -287,14 +265,14 @@ TEST_F(ReferenceServiceWinTest, AnswersThatReadAsNothingOrAsDefaultsLogNothing) 
       {O::kGetItem, "&status=500&body=oops"},
       {O::kGetItem, "&body=null"},
       {O::kGetMediaMetadata, "&status=404"},
-      {O::kGetMediaMetadata, "&body=" + Encode(R"({"metadata":""})")},
+      {O::kGetMediaMetadata, "&body=" + PercentEncode(R"({"metadata":""})")},
       {O::kGetSupportedSites, "&body="},
-      {O::kGetSupportedSites, "&body=" + Encode("[]")},
+      {O::kGetSupportedSites, "&body=" + PercentEncode("[]")},
       // Page identification looks keys up in an object only: another kind is an empty record.
-      {O::kParseSiteInformation, "&body=" + Encode(R"(["media"])")},
+      {O::kParseSiteInformation, "&body=" + PercentEncode(R"(["media"])")},
       {O::kParseSiteInformation, "&body=not_supported"},
-      {O::kParseSiteInformation, "&body=" + Encode("{}")},
-      {O::kBrowserDescriptions, "&status=502&body=" + Encode("[1]")},
+      {O::kParseSiteInformation, "&body=" + PercentEncode("{}")},
+      {O::kBrowserDescriptions, "&status=502&body=" + PercentEncode("[1]")},
   };
   for (const auto& c : cases) {
     const Reading reading = ReadingOf(c.operation);
