@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-#include "app/log.h"
-#include "app/log_file.h"
-#include "app/session_state.h"
-#include "app/settings_store_win.h"
+#include "core/log.h"
+#include "core/log_file.h"
+#include "core/session_state.h"
+#include "core/settings_store_win.h"
 #include "app/tray_icon_thread_win.h"
-#include "ui/dialog_main_win.h"
+#include "app/dialog_main_win.h"
 #include "ui/tray_icon_win.h"
 
 CApplication theApp;

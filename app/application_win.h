@@ -1,7 +1,7 @@
 #pragma once
 // The application object: start-up, the single-instance rule, shutdown.
 #include "app/framework/win_app_win.h"
-#include "app/unique_resource_win.h"
+#include "core/unique_resource_win.h"
 
 class CApplication : public CWinApp {
  public:

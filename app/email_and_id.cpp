@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/ansi_text.h"
+#include "core/ansi_text.h"
 
 namespace {
 

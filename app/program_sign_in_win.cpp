@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
-#include "app/credential_store_win.h"
-#include "app/session_state.h"
-#include "app/settings_store_win.h"
+#include "core/credential_store_win.h"
+#include "core/session_state.h"
+#include "core/settings_store_win.h"
 #include "app/sign_in.h"
-#include "browser/browser_descriptions_fetch.h"
-#include "browser/site_identification.h"
+#include "service/browser_descriptions_fetch.h"
+#include "service/site_identification.h"
 #include "service/database.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "app/session_state.h"
+#include "core/session_state.h"
 #include "app/utilities.h"
 #include "browser/automation_win.h"
-#include "browser/site_identification.h"
+#include "service/site_identification.h"
 #include "service/database.h"
 #include "ui/tray_icon_win.h"
 

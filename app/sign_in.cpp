@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "app/email_and_id.h"
-#include "app/session_state.h"
+#include "core/session_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/browser_description.h"
+#include "core/browser_description.h"
 
 struct SessionState;
 

@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "app/application_version.h"
-#include "app/log.h"
-#include "app/session_state.h"
+#include "core/application_version.h"
+#include "core/log.h"
+#include "core/session_state.h"
 #include "service/service_request.h"
 
 void RunUpdateCheck(const ServiceConnection& connection, const UpdatePrompt& prompt, int& updateCheckDone) {

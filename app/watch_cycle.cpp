@@ -1,6 +1,6 @@
 #include "app/watch_cycle.h"
 
-#include "app/session_state.h"
+#include "core/session_state.h"
 
 namespace {
 

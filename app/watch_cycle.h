@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/page_info.h"
+#include "core/page_info.h"
 #include "service/media_metadata.h"
-#include "ui/status_colours.h"
+#include "core/status_colours.h"
 
 struct SessionState;
 

@@ -1,8 +1,7 @@
-# Browser address reader: the portable walk and description list, and the UI Automation
-# client adapter for Windows.
-target_sources(quillory_core PRIVATE
+# Browser address reader: the portable walk, and the UI Automation client adapter for
+# Windows.
+target_sources(quillory_portable PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/address_walk.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/browser_description.cpp
 )
 
 if(WIN32)

@@ -1,6 +1,6 @@
 // GetItem on arbitrary answers: never throws, at most one remote-log entry, and the
 // starting record for an empty answer.
-#include "browser/page_info.h"
+#include "core/page_info.h"
 #include "fuzz/fuzz_support.h"
 #include "service/database.h"
 

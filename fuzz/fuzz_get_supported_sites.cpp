@@ -1,5 +1,5 @@
 // GetSupportedSites on arbitrary answers: never throws, at most one remote-log entry.
-#include "browser/site_identification.h"
+#include "service/site_identification.h"
 #include "fuzz/fuzz_support.h"
 #include "service/database.h"
 

@@ -1,6 +1,6 @@
 // ParseSiteInformation on arbitrary answers: never throws, at most one remote-log entry;
 // the answers that are not read give the "not_supported" record.
-#include "browser/site_identification.h"
+#include "service/site_identification.h"
 #include "fuzz/fuzz_support.h"
 #include "service/database.h"
 

@@ -58,6 +58,9 @@ run_checks() {
 note "setup"
 bash scripts/setup.sh || { echo "0 passed, 1 failed"; exit 1; }
 
+note "layers"
+run_checks python3 scripts/check_layers.py "$root"
+
 presets=(native native-sanitize native-tsan windows-x64 windows-x86)
 built=()
 for preset in "${presets[@]}"; do

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/session_state.h"
+#include "core/session_state.h"
 #include "service/answer_reading.h"
 
 CDatabase::CDatabase(ServiceConnection connection) : connection_(std::move(connection)) {}

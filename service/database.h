@@ -3,7 +3,7 @@
 // It holds only its connection, so one instance serves both threads without a lock.
 #include <string>
 
-#include "browser/page_info.h"
+#include "core/page_info.h"
 #include "service/media_metadata.h"
 #include "service/service_connection.h"
 #include "service/service_request.h"

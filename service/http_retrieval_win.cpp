@@ -1,9 +1,9 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include "app/log.h"
-#include "app/session_state.h"
-#include "app/unique_resource_win.h"
+#include "core/log.h"
+#include "core/session_state.h"
+#include "core/unique_resource_win.h"
 #include "service/http_retrieval.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include "app/unique_resource_win.h"
+#include "core/unique_resource_win.h"
 
 namespace {
 // The probe runs on the dialog's thread once a second while the service is unreachable:

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/settings_store_win.h"
+#include "core/settings_store_win.h"
 #include "service/service_base_url.h"
 
 #ifndef QUILLORY_DEFAULT_SERVICE_BASE_URL

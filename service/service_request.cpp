@@ -1,6 +1,6 @@
 #include "service/service_request.h"
 
-#include "app/application_version.h"
+#include "core/application_version.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Owners for icons, bitmaps and memory device contexts, and a scoped SelectObject.
-#include "app/unique_resource_win.h"
+#include "core/unique_resource_win.h"
 
 struct IconTraits {
   using Type = HICON;

@@ -6,7 +6,7 @@
 // ItemService, the tray icon through TrayUpdate.
 #include <string>
 
-#include "browser/page_info.h"
+#include "core/page_info.h"
 #include "service/database.h"
 #include "service/media_metadata.h"
 #include "ui/status_text.h"

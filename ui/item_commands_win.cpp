@@ -1,7 +1,7 @@
 #include "ui/item_commands_win.h"
 
-#include "app/session_state.h"
-#include "browser/site_identification.h"
+#include "core/session_state.h"
+#include "service/site_identification.h"
 #include "service/database.h"
 #include "ui/item_commands.h"
 #include "ui/tray_icon_win.h"

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "browser/page_info.h"
+#include "core/page_info.h"
 #include "service/media_metadata.h"
-#include "ui/status_colours.h"
+#include "core/status_colours.h"
 
 struct TrayStatus {
   StatusColour colour = kColourWhite;

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <new>
 
-#include "app/log.h"
-#include "app/session_state.h"
+#include "core/log.h"
+#include "core/session_state.h"
 #include "resources/icon_ids.h"
 #include "ui/status_text.h"
 

@@ -10,10 +10,10 @@
 #include <functional>
 #include <string>
 
-#include "browser/page_info.h"
+#include "core/page_info.h"
 #include "service/media_metadata.h"
 #include "ui/gdi_resource_win.h"
-#include "ui/status_colours.h"
+#include "core/status_colours.h"
 
 // The message the shell sends to the dialog for mouse actions on the icon.
 inline constexpr UINT kTrayIconCallbackMessage = WM_APP + 1000;

@@ -1,5 +1,5 @@
 # Tray menu and the item commands behind it.
-target_sources(quillory_core PRIVATE
+target_sources(quillory_portable PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tray_menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/item_commands.cpp
 )

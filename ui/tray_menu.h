@@ -4,7 +4,7 @@
 // Portable; ui/tray_menu_win.h turns it into the real menu.
 #include <string>
 
-#include "browser/page_info.h"
+#include "core/page_info.h"
 #include "service/media_metadata.h"
 #include "ui/item_commands.h"
 

@@ -1,7 +1,7 @@
 #include "ui/tray_menu_win.h"
 
-#include "app/session_state.h"
-#include "browser/site_identification.h"
+#include "core/session_state.h"
+#include "service/site_identification.h"
 #include "resources/menu_ids.h"
 #include "service/database.h"
 

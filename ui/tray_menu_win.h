@@ -4,7 +4,7 @@
 // chosen command reaches the owner window as WM_COMMAND.
 #include <windows.h>
 
-#include "app/unique_resource_win.h"
+#include "core/unique_resource_win.h"
 #include "ui/item_commands.h"
 #include "ui/tray_menu.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ansi_text.h"
+#include "core/ansi_text.h"
 #include "app/email_and_id.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/session_state.h"
+#include "core/session_state.h"
 #include "app/sign_in.h"
 #include "app/watch_cycle.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/session_state.h"
+#include "core/session_state.h"
 #include "app/watch_cycle.h"
 
 namespace {

@@ -2,8 +2,7 @@ quillory_add_test(address_reader_unit_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/address_fake_tree.cpp
     ${CMAKE_CURRENT_LIST_DIR}/address_walk_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/browser_description_test.cpp
-  LIBRARIES quillory_core
+  LIBRARIES quillory_portable
   LABELS unit)
 
 if(WIN32)

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "browser/site_identification.h"
+#include "service/site_identification.h"
 #include "service/database.h"
 #include "tests/service/fake_service.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/log.h"
-#include "app/session_state.h"
+#include "core/log.h"
+#include "core/session_state.h"
 #include "service/http_retrieval.h"
 #include "tests/support/loopback_http_server_win.h"
 #include "tests/support/read_text_file.h"

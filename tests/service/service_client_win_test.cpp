@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/session_state.h"
-#include "app/settings_store_win.h"
+#include "core/session_state.h"
+#include "core/settings_store_win.h"
 #include "app/utilities.h"
-#include "browser/site_identification.h"
+#include "service/site_identification.h"
 #include "service/database.h"
 #include "tests/support/loopback_http_server_win.h"
 #include "tests/support/scripted_update_prompt.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "app/session_state.h"
-#include "browser/site_identification.h"
+#include "core/session_state.h"
+#include "service/site_identification.h"
 #include "service/answer_reading.h"
 #include "service/base64.h"
 #include "service/database.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/session_state.h"
-#include "app/settings_store_win.h"
+#include "core/session_state.h"
+#include "core/settings_store_win.h"
 #include "app/utilities.h"
 #include "tests/support/scripted_update_prompt.h"
-#include "browser/browser_descriptions_fetch.h"
-#include "browser/site_identification.h"
+#include "service/browser_descriptions_fetch.h"
+#include "service/site_identification.h"
 #include "service/base64.h"
 #include "service/database.h"
 #include "service/http_retrieval.h"

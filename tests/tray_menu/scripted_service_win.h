@@ -4,7 +4,7 @@
 // "/n", so one test can give every step of a command its own answer.
 #include <string>
 
-#include "browser/site_identification.h"
+#include "service/site_identification.h"
 #include "service/database.h"
 #include "service/http_retrieval.h"
 #include "tests/support/loopback_http_server_win.h"

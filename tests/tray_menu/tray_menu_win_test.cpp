@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/session_state.h"
-#include "app/settings_store_win.h"
+#include "core/session_state.h"
+#include "core/settings_store_win.h"
 #include "resources/menu_ids.h"
 #include "tests/support/loopback_http_server_win.h"
 #include "tests/tray_menu/scripted_service_win.h"

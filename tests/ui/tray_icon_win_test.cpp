@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/session_state.h"
+#include "core/session_state.h"
 #include "resources/icon_ids.h"
 #include "resources/resource.h"
 #include "tests/support/read_text_file.h"

@@ -1,7 +1,0 @@
-#include <windows.h>
-
-#include "app/ansi_text.h"
-
-namespace ansi {
-bool SystemIsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
-}  // namespace ansi

@@ -1,0 +1,217 @@
+#include "app/dialog_main_win.h"
+
+#include <shellapi.h>
+
+#include "app/application_win.h"
+#include "core/log.h"
+#include "app/program_sign_in_win.h"
+#include "core/session_state.h"
+#include "core/settings_store_win.h"
+#include "app/tray_icon_thread_win.h"
+#include "app/utilities.h"
+#include "resources/resource.h"
+#include "service/internet_probe_win.h"
+#include "service/service_base_url.h"
+#include "ui/item_commands_win.h"
+#include "ui/tray_icon_win.h"
+#include "ui/tray_menu_win.h"
+
+namespace {
+
+constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr char kRunValue[] = "Quillory";
+constexpr UINT kTickMs = 1000;
+
+// Size of the dialog as created from its template; the window keeps no extent while hidden.
+int g_dialogWidth = 0;
+int g_dialogHeight = 0;
+bool g_firstTick = false;
+
+std::string ControlText(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  const int length = GetWindowTextLengthA(control);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  GetWindowTextA(control, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(length));
+  return text;
+}
+
+}  // namespace
+
+CDialogMain::CDialogMain() : CDialog(IDD_MAIN, nullptr) {}
+
+LRESULT CDialogMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+  // Dialog procedures never see WM_CREATE: the first message they get stands in for it.
+  if (message == WM_INITDIALOG) theApp.taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
+  if (message != 0 && message == theApp.taskbarCreatedMessage) {
+    RebuildTrayIconAfterTaskbarCreated(GetSafeHwnd());
+    handled = true;
+    return 0;
+  }
+  if (message == kTrayIconCallbackMessage) {
+    handled = true;
+    return HandleTrayIconMessage(GetSafeHwnd(), lParam, {[this] { ShowOptions(); }, [this] { ShowMenu(); }});
+  }
+  return CDialog::WindowProc(message, wParam, lParam, handled);
+}
+
+BOOL CDialogMain::OnInitDialog() {
+  CDialog::OnInitDialog();
+  HWND hwnd = GetSafeHwnd();
+  theApp.m_hMainWnd = hwnd;
+
+  HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
+  SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+
+  // Collapse the window to a point where the centred dialog's corner belongs, so that
+  // the modal run's first show cannot be seen.
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  GetWindowPlacement(hwnd, &placement);
+  g_dialogWidth = placement.rcNormalPosition.right - placement.rcNormalPosition.left;
+  g_dialogHeight = placement.rcNormalPosition.bottom - placement.rcNormalPosition.top;
+  const int x = GetSystemMetrics(SM_CXSCREEN) / 2 - g_dialogWidth / 2;
+  const int y = GetSystemMetrics(SM_CYSCREEN) / 2 - g_dialogHeight / 2;
+  placement.rcNormalPosition = RECT{x, y, x, y};
+  SetWindowPlacement(hwnd, &placement);
+
+  g_firstTick = true;
+  g_session.errorShown = false;
+  g_session.internetState = kInternetUnknown;
+  g_session.statusText.Set("Status: initializing");
+
+  SignIn();
+
+  if (CreateTrayIcon(hwnd, kTrayIconCallbackMessage)) {
+    WriteLog(&g_session.logFile, LOG_INFO, "Tray icon initialized");
+  }
+  TrayIcon::Update(kColourWhite, "Quillory", -1);
+
+  SetTimer(hwnd, TIMER_TICK, 1, nullptr);
+  g_worker.Start();
+  return TRUE;
+}
+
+void CDialogMain::Hide() {
+  HWND hwnd = GetSafeHwnd();
+  ShowWindow(hwnd, SW_HIDE);
+  ShowOwnedPopups(hwnd, FALSE);
+  SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void CDialogMain::ShowOptions() {
+  HWND hwnd = GetSafeHwnd();
+  SetForegroundWindow(hwnd);
+  SetWindowPos(hwnd, HWND_TOP, 0, 0, g_dialogWidth, g_dialogHeight, SWP_NOMOVE);
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+  SetDlgItemTextA(hwnd, IDC_EMAIL, g_session.email.c_str());
+  // The stored ID stays hidden until the user asks to change it.
+  ShowWindow(GetDlgItem(hwnd, IDC_ID_LABEL), SW_HIDE);
+  EnableWindow(GetDlgItem(hwnd, IDC_ID), FALSE);
+  SetDlgItemTextA(hwnd, IDC_ID, "");
+  EnableWindow(GetDlgItem(hwnd, IDC_UPDATE), TRUE);
+
+  const bool runAtStartup = !RegistryGet(HKEY_CURRENT_USER, kRunKey, kRunValue).empty();
+  CheckDlgButton(hwnd, IDC_RUN_AT_STARTUP, runAtStartup ? BST_CHECKED : BST_UNCHECKED);
+  const bool checkForUpdates = RegistryGet(HKEY_CURRENT_USER, g_session.registryKey, "CheckForUpdate") != "false";
+  CheckDlgButton(hwnd, IDC_CHECK_FOR_UPDATES, checkForUpdates ? BST_CHECKED : BST_UNCHECKED);
+
+  SetFocus(GetDlgItem(hwnd, IDC_CANCEL));
+}
+
+void CDialogMain::UnlockId() {
+  HWND hwnd = GetSafeHwnd();
+  ShowWindow(GetDlgItem(hwnd, IDC_ID_LABEL), SW_SHOW);
+  EnableWindow(GetDlgItem(hwnd, IDC_ID), TRUE);
+  SetDlgItemTextA(hwnd, IDC_ID, g_session.id.c_str());
+  EnableWindow(GetDlgItem(hwnd, IDC_UPDATE), FALSE);
+  SetFocus(GetDlgItem(hwnd, IDC_ID));
+}
+
+void CDialogMain::OnOK() {
+  HWND hwnd = GetSafeHwnd();
+  g_session.email = ControlText(hwnd, IDC_EMAIL);
+  // A locked ID box is never read: OK keeps the stored ID.
+  if (IsWindowEnabled(GetDlgItem(hwnd, IDC_ID))) g_session.id = ControlText(hwnd, IDC_ID);
+
+  if (IsDlgButtonChecked(hwnd, IDC_RUN_AT_STARTUP) == BST_CHECKED) {
+    RegistrySet(HKEY_CURRENT_USER, kRunKey, kRunValue, "\"" + g_session.programPath + "\"");
+  } else {
+    RegistryDelete(HKEY_CURRENT_USER, kRunKey, kRunValue);
+  }
+  const bool checkForUpdates = IsDlgButtonChecked(hwnd, IDC_CHECK_FOR_UPDATES) == BST_CHECKED;
+  RegistrySet(HKEY_CURRENT_USER, g_session.registryKey, "CheckForUpdate", checkForUpdates ? "true" : "false");
+
+  SaveAndSignIn();
+  Hide();
+}
+
+// Escape and the close request do nothing: only "Exit" ends the program.
+void CDialogMain::OnCancel() {}
+
+void CDialogMain::OpenServicePage(const char* path) {
+  const std::string address = ServiceBaseUrl() + path;
+  ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CDialogMain::ShowMenu() { ShowTrayMenu(GetSafeHwnd(), TrayClickPosition()); }
+
+bool CDialogMain::OnCommand(WORD id, WORD, HWND) {
+  switch (id) {
+    case IDC_OK:
+      OnOK();
+      return true;
+    case IDC_CANCEL:
+      Hide();
+      return true;
+    case IDC_UPDATE:
+      UnlockId();
+      return true;
+    case IDC_WEBSITE:
+      OpenServicePage("/quillory/");
+      return true;
+    case ID_TRAY_ACCESS_ACCOUNT:
+      OpenServicePage("/account/");
+      return true;
+    case ID_TRAY_SHOW_OPTIONS:
+      ShowOptions();
+      return true;
+    case ID_TRAY_EXIT:
+      // Shut down while the window still exists: the shell identifies the icon by it.
+      theApp.Shutdown("Closed down by user.");
+      DestroyWindow();
+      return true;
+    default:
+      return RunItemCommand(id);
+  }
+}
+
+void CDialogMain::OnTimer(UINT_PTR timerId) {
+  HWND hwnd = GetSafeHwnd();
+  if (HandleTrayClickTimer(hwnd, timerId, {[this] { ShowOptions(); }, [this] { ShowMenu(); }})) return;
+  if (timerId != TIMER_TICK) return;
+
+  if (g_firstTick) {
+    g_firstTick = false;
+    SetTimer(hwnd, TIMER_TICK, kTickMs, nullptr);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    Hide();
+    if (g_session.email.empty()) ShowOptions();
+  }
+  if (g_session.internetState == kInternetUnreachable &&
+      ProbeServiceReachable(ServiceBaseUrl() + "/access/internet-check.php")) {
+    g_session.internetState = kInternetReachable;
+    SignIn();
+  }
+  if (g_session.updateCheckDone == 0) g_utilities.CheckForNewVersion();
+  SetDlgItemTextA(hwnd, IDC_STATUS, g_session.statusText.Get().c_str());
+}
+
+BOOL CDialogMain::OnQueryEndSession() {
+  theApp.Shutdown("Closed down by system.");
+  return TRUE;
+}

@@ -1,4 +1,0 @@
-#include "browser/site_identification.h"
-#include "service/database.h"
-
-CBrowser g_browser{g_database};

@@ -1,0 +1,28 @@
+#include "core/ansi_text.h"
+
+#include <atomic>
+
+namespace ansi {
+namespace {
+std::atomic<LeadBytePredicate> g_predicate{nullptr};
+}
+
+void SetLeadBytePredicate(LeadBytePredicate predicate) { g_predicate = predicate; }
+
+bool IsLeadByte(unsigned char byte) {
+  const LeadBytePredicate predicate = g_predicate.load();
+  return predicate != nullptr ? predicate(byte) : SystemIsLeadByte(byte);
+}
+
+std::size_t CharLength(const std::string& text, std::size_t pos) {
+  const bool lead = IsLeadByte(static_cast<unsigned char>(text[pos]));
+  return (lead && pos + 1 < text.size()) ? 2 : 1;
+}
+
+void ReplaceChar(std::string& text, char from, char to) {
+  for (std::size_t pos = 0; pos < text.size(); pos += CharLength(text, pos)) {
+    if (text[pos] == from) text[pos] = to;
+  }
+}
+
+}  // namespace ansi

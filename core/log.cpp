@@ -1,0 +1,39 @@
+#include "core/log.h"
+
+#include <atomic>
+#include <cstdarg>
+
+namespace {
+std::atomic<LogClock> g_clock{nullptr};
+
+std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return local;
+}
+}  // namespace
+
+void SetLogClock(LogClock clock) { g_clock = clock; }
+
+void WriteLog(LogStream* stream, int level, const char* format, ...) {
+  if (level == LOG_TRACE) return;
+  if (stream == nullptr || format == nullptr || !stream->IsOpen()) return;
+
+  std::va_list args;
+  va_start(args, format);
+  const std::string message = FormatLogMessage(format, args);
+  va_end(args);
+
+  std::string stamp;
+  if (level != LOG_PLAIN) {
+    const LogClock clock = g_clock.load();
+    stamp = FormatLogTimeStamp(clock != nullptr ? clock() : LocalNow());
+  }
+  const std::string line = FormatLogLine(level, stamp, message);
+  if (!line.empty()) stream->WriteLine(line);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Fetching the account's browser descriptions from the web service.
+#include <string>
+#include <vector>
+
+#include "service/browser_description_reading.h"
+
+class CDatabase;
+
+// The descriptions for `accountId`; empty when nothing was received. A reply that cannot
+// be read is reported once to the remote log through `database`.
+std::vector<BrowserDescription> GetUiAutomationDataBrowserUrl(const CDatabase& database,
+                                                              const std::string& accountId);
