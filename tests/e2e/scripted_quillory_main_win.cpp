@@ -3,19 +3,16 @@
 //  - QUILLORY_SCRIPTED_ADDRESSES names a UTF-8 file of "window title<TAB>address" lines,
 //    read again at every page change, which answers in place of UI Automation;
 //  - QUILLORY_TRAY_JOURNAL names a file that receives one line per shell call of the
-//    tray icon: "ADD|MODIFY|DELETE <frame colour as 0xBBGGRR or -> <tip>".
+//    tray icon (tests/support/tray_journal_win.h).
 #include <windows.h>
-#include <shellapi.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <string>
 
 #include "app/application_win.h"
 #include "app/tray_icon_thread_win.h"
-#include "ui/tray_icon_win.h"
+#include "tests/support/tray_journal_win.h"
 
 namespace {
 
@@ -42,50 +39,10 @@ std::string ScriptedAddress(const std::u16string& title) {
   return std::string();
 }
 
-// The colour of the icon's top-left pixel: the frame.
-std::string FrameColour(HICON icon) {
-  ICONINFO info{};
-  if (icon == nullptr || !GetIconInfo(icon, &info)) return "-";
-  BITMAPINFO format{};
-  format.bmiHeader.biSize = sizeof format.bmiHeader;
-  format.bmiHeader.biWidth = 32;
-  format.bmiHeader.biHeight = -32;
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 32;
-  format.bmiHeader.biCompression = BI_RGB;
-  DWORD pixels[32 * 32] = {};
-  HDC screen = GetDC(nullptr);
-  const int rows = GetDIBits(screen, info.hbmColor, 0, 32, pixels, &format, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
-  DeleteObject(info.hbmColor);
-  DeleteObject(info.hbmMask);
-  if (rows == 0) return "-";
-  const DWORD bgra = pixels[0];
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%06lX",
-                static_cast<unsigned long>(((bgra & 0xFF) << 16) | (bgra & 0xFF00) | ((bgra >> 16) & 0xFF)));
-  return text;
-}
-
-std::mutex g_journalMutex;
-
-BOOL RecordingNotifyIcon(DWORD message, NOTIFYICONDATAA* record) {
-  const BOOL result = Shell_NotifyIconA(message, record);
-  if (const char* path = std::getenv("QUILLORY_TRAY_JOURNAL")) {
-    const char* name = message == NIM_ADD ? "ADD" : message == NIM_MODIFY ? "MODIFY" : "DELETE";
-    std::lock_guard<std::mutex> lock(g_journalMutex);
-    if (std::FILE* journal = std::fopen(path, "a")) {
-      std::fprintf(journal, "%s %s %s\n", name, FrameColour(record->hIcon).c_str(), record->szTip);
-      std::fclose(journal);
-    }
-  }
-  return result;
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   g_worker.scriptedAddressReader = &ScriptedAddress;
-  SetNotifyIconFunction(&RecordingNotifyIcon);
+  RecordTrayIconCalls();
   ExitProcess(static_cast<UINT>(theApp.Run()));
 }

@@ -12,6 +12,7 @@
 //   window_tool close-menu SECONDS              wait for an open popup menu, then Escape it
 //   window_tool show-window TITLE SECONDS       keep a window titled TITLE in front a while
 //   window_tool control-text TITLE ID           print the text of a control of a window
+//   window_tool edit-text TITLE ID              print the text an edit control holds
 //   window_tool focus-id TITLE                  print the id of the control with the focus
 //   window_tool set-text TITLE ID TEXT          set a control's text (WM_SETTEXT)
 //   window_tool window-rect TITLE               print "left top right bottom visible"
@@ -167,6 +168,20 @@ int main(int argc, char** argv) {
     std::printf("%d\n", info.hwndFocus != nullptr ? GetDlgCtrlID(info.hwndFocus) : 0);
     return 0;
   }
+  if (command == "edit-text" && argc == 4) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    HWND control = hwnd != nullptr ? GetDlgItem(hwnd, std::atoi(argv[3])) : nullptr;
+    if (control == nullptr) return 1;
+    // GetWindowText does not ask another process's control for its text; WM_GETTEXT does.
+    static wchar_t text[32768];
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(control, WM_GETTEXT, ARRAYSIZE(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                             5000, &copied)) {
+      return 1;
+    }
+    std::printf("%ls\n", text);
+    return 0;
+  }
   if (command == "window-rect" && argc == 3) {
     HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
     if (hwnd == nullptr) return 1;
@@ -178,7 +193,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "usage: window_tool post-command TITLE ID | wait-message-box CAPTION TEXT SECONDS | "
                        "answer-message-box CAPTION TEXT ID | post-message TITLE MSG WPARAM LPARAM | click TITLE ID | key TITLE ID VK | "
                        "close-menu SECONDS | "
-                       "show-window TITLE SECONDS | control-text TITLE ID | "
+                       "show-window TITLE SECONDS | control-text TITLE ID | edit-text TITLE ID | "
                        "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE\n");
   return 2;
 }
