@@ -17,25 +17,28 @@ struct KnownPage {
 const KnownPage kKnownPages[] = {
     {"https://media.example.test/item/m-1001", "The Example Book", "A book in your collection",
      "The Example Book by A. Writer, on the demo media site.\r\n\r\n"
-     "The demo account has this book in its collection and has started it: Quillory's tray "
+     "The demo data has this book in the demo account's collection, started: Quillory's tray "
      "icon turns blue and its tooltip says \"Item in collection - Started\"."},
     {"https://media.example.test/item/m-7007", "A New Book", "A book on no list",
      "A New Book, on the demo media site.\r\n\r\n"
-     "The demo account has no such book: the tray icon turns green (\"Item not in list\"). "
-     "Put it on a list from the tray menu (Add Item > In Collection or a Wish List), come "
-     "back here, and the icon shows the new state."},
+     "The demo data has no such book: the tray icon turns green (\"Item not in list\"). "
+     "Put it on a list from the tray menu (Add Item > In Collection or a Wish List): the "
+     "icon shows the new state, and so does \"Your lists on the reference service\"."},
     {"https://shop.example.test/product/5001", "Example Shop Product 5001", "A watched product",
      "Product 5001 of the demo shop.\r\n\r\n"
-     "The demo account watches this product: the tooltip says since when."},
+     "The demo data has the demo account watching this product: the icon turns blue and "
+     "the tooltip says since when."},
     {"https://invest.example.test/fund/ABC", "Example Fund ABC", "A fund",
      "Fund ABC on the demo investment site.\r\n\r\n"
-     "The demo account does not watch it: the icon turns green (\"Not watching item\")."},
+     "The demo data does not watch it: the icon turns green (\"Not watching item\")."},
     {"https://people.example.test/profile/jane.doe", "Jane Doe - Example People", "A profile",
      "The profile of jane.doe on the demo people site.\r\n\r\n"
-     "The demo account has never messaged this profile, and the tooltip says so."},
+     "The demo data has never messaged this profile: the icon turns green, and the tooltip "
+     "says so."},
     {"https://news.example.org/today", "Example News", "A page of an unsupported site",
      "A news page of a site that Quillory does not support.\r\n\r\n"
-     "Quillory asks nothing about it: the tray icon stays plain."},
+     "Quillory asks the service nothing about it: the tray icon is plain, its tooltip just "
+     "\"Quillory\"."},
 };
 
 std::string Lower(std::string text) {
@@ -43,7 +46,7 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// Entities the reference service writes, plus numeric ones below 128.
+// The entities the reference service writes, and &nbsp;.
 std::string DecodeEntities(const std::string& text) {
   static const struct {
     const char* name;

@@ -3,14 +3,20 @@
 # the demo account, and runs the 64-bit build of Quillory under Wine against it: on
 # your display, or on a private Xvfb when there is none. State (the service's database,
 # the Wine prefix with Quillory's settings and logs) is kept in build/run/ between runs.
+#   --demo   also open the Demo Browser, and run the demo build of Quillory, which reads
+#            the Demo Browser's address in place of UI Automation (Wine has none)
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source scripts/wine_session.sh
 
+demo=false
+[ "${1:-}" = --demo ] && demo=true
+
 bash scripts/setup.sh
 cmake --preset native >/dev/null && cmake --build --preset native --target quillory-reference-service || exit 1
 cmake --preset windows-x64 >/dev/null && cmake --build --preset windows-x64 --target Quillory || exit 1
+if $demo; then cmake --build --preset windows-x64 --target QuilloryDemo DemoBrowser || exit 1; fi
 
 state=$root/build/run
 mkdir -p "$state"
@@ -43,4 +49,11 @@ if ! "$wine_loader" reg query 'HKCU\Software\Quillory' /v Email >/dev/null 2>&1;
 fi
 echo "Quillory is running on display $DISPLAY; its log: $WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Quillory/logSystem.txt"
 echo "Exit it from its tray menu (or press Ctrl+C here)."
-"$wine_loader" explorer /desktop=Quillory,1024x768 "$root/build/windows-x64/bin/Quillory.exe"
+program=$root/build/windows-x64/bin/Quillory.exe
+if $demo; then
+  program=$root/build/windows-x64/demo/QuilloryDemo.exe
+  # The Demo Browser joins the same desktop once Quillory has opened it.
+  (sleep 3 && "$wine_loader" explorer /desktop=Quillory,1024x768 "$root/build/windows-x64/demo/DemoBrowser.exe" "$base_url") &
+  echo "Demo: go to a page in the Demo Browser and watch the tray icon; the account's lists: $base_url/account/"
+fi
+"$wine_loader" explorer /desktop=Quillory,1024x768 "$program"

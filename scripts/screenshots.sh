@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Captures screenshots of the real program under Wine against the reference service:
 # the options dialog, and the tray icon with its tooltip for several pages, into
-# docs/screenshots/. Pages come from a scripted address reader (Wine has no UI Automation).
+# docs/screenshots/. Pages come from a scripted address reader (Wine has no UI Automation);
+# the last shot is the demo: the Demo Browser beside the demo build's tray tip.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -9,7 +10,8 @@ source scripts/wine_session.sh
 
 bash scripts/setup.sh
 cmake --preset native >/dev/null && cmake --build --preset native --target quillory-reference-service || exit 1
-cmake --preset windows-x64 >/dev/null && cmake --build --preset windows-x64 --target quillory_scripted window_tool || exit 1
+cmake --preset windows-x64 >/dev/null && cmake --build --preset windows-x64 --target quillory_scripted window_tool \
+  QuilloryDemo DemoBrowser || exit 1
 
 out=$root/docs/screenshots
 work=$(mktemp -d)
@@ -84,5 +86,33 @@ capture_state unwatched-fund "Example Fund ABC - Browser"
 
 tool post-command "$dialog" 193
 sleep 2
+
+# The demo: the demo build of the program, the Demo Browser on the listed book, the tip.
+demo_shot() {
+  local service_url browser
+  service_url="http://127.0.0.1:$(sed 's/.*://' "$work/service.out")"
+  "$wine_loader" "$root/build/windows-x64/demo/QuilloryDemo.exe" &
+  pids+=($!)
+  for _ in $(seq 60); do tool control-text "$dialog" 170 2>/dev/null | grep -q okay && break; sleep 0.5; done
+  "$wine_loader" "$root/build/windows-x64/demo/DemoBrowser.exe" "$service_url" &
+  browser=$!
+  pids+=("$browser")
+  : >"$work/tray.txt"
+  tool click "Quillory demo - Demo Browser" 1100
+  for _ in $(seq 40); do grep -q '^MODIFY 0xFF7F00' "$work/tray.txt" && break; sleep 0.25; done
+  sleep 1
+  xdotool mousemove 788 588 >/dev/null 2>&1
+  sleep 0.3
+  xdotool mousemove 790 590 >/dev/null 2>&1
+  sleep 2.5
+  shot -crop 800x600+0+0 +repage "$out/demo-browser.png"
+  xdotool mousemove 400 300 >/dev/null 2>&1
+  tool post-message "The Example Book - Demo Browser" 0x10 0 0
+  tool post-command "$dialog" 193
+  wait "$browser"
+  sleep 2
+}
+demo_shot
+
 echo "screenshots in $out:"
 ls "$out"
