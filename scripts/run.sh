@@ -52,8 +52,10 @@ echo "Exit it from its tray menu (or press Ctrl+C here)."
 program=$root/build/windows-x64/bin/Quillory.exe
 if $demo; then
   program=$root/build/windows-x64/demo/QuilloryDemo.exe
-  # The Demo Browser joins the same desktop once Quillory has opened it.
-  (sleep 3 && "$wine_loader" explorer /desktop=Quillory,1024x768 "$root/build/windows-x64/demo/DemoBrowser.exe" "$base_url") &
+  # The Demo Browser joins the same desktop once Quillory has opened it (unless this
+  # script has ended meanwhile).
+  (sleep 3 && kill -0 "$$" 2>/dev/null && "$wine_loader" explorer /desktop=Quillory,1024x768 "$root/build/windows-x64/demo/DemoBrowser.exe" "$base_url") &
   echo "Demo: go to a page in the Demo Browser and watch the tray icon; the account's lists: $base_url/account/"
+  echo "The run ends when Quillory has exited and the Demo Browser is closed."
 fi
 "$wine_loader" explorer /desktop=Quillory,1024x768 "$program"
