@@ -60,7 +60,7 @@ std::string Trimmed(const std::string& text) {
 }
 
 // One request to the reference service; false when it did not answer with 200.
-bool Fetch(const std::string& address, bool postDemoAccount, std::string& body) {
+[[nodiscard]] bool Fetch(const std::string& address, bool postDemoAccount, std::string& body) {
   const std::wstring url = Wide(address);
   wchar_t host[256] = {};
   wchar_t path[2048] = {};
