@@ -29,6 +29,9 @@ program_pids+=("$browser")
 start_page=$(browser_title "Quillory demo")
 wait_output 30 '.' window_tool window-rect "$start_page" && pass "Demo Browser started" ||
   fail "no Demo Browser window"
+# The newcomer looks at the Demo Browser: it stays in front whatever else runs meanwhile.
+window_tool keep-in-front "$start_page" 60 &
+helper_pids+=($!)
 
 # The first demo link: the book the demo account has in its collection.
 window_tool click "$start_page" 1100 || fail "no demo link to click"

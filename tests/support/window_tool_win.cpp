@@ -11,6 +11,8 @@
 //   window_tool key TITLE ID VK                 post a key press to a control of a window
 //   window_tool close-menu SECONDS              wait for an open popup menu, then Escape it
 //   window_tool show-window TITLE SECONDS       keep a window titled TITLE in front a while
+//   window_tool keep-in-front TITLE SECONDS     keep the existing window titled TITLE in
+//                                               front a while (or until it is gone)
 //   window_tool control-text TITLE ID           print the text of a control of a window
 //   window_tool edit-text TITLE ID              print the text an edit control holds
 //   window_tool focus-id TITLE                  print the id of the control with the focus
@@ -147,6 +149,16 @@ int main(int argc, char** argv) {
     DestroyWindow(hwnd);
     return 0;
   }
+  if (command == "keep-in-front" && argc == 4) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    if (hwnd == nullptr) return 1;
+    const DWORD end = GetTickCount() + static_cast<DWORD>(std::atoi(argv[3])) * 1000;
+    while (GetTickCount() < end && IsWindow(hwnd)) {
+      if (GetForegroundWindow() != hwnd) SetForegroundWindow(hwnd);
+      Sleep(50);
+    }
+    return 0;
+  }
   if ((command == "control-text" || command == "set-text") && argc >= 4) {
     HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
     HWND control = hwnd != nullptr ? GetDlgItem(hwnd, std::atoi(argv[3])) : nullptr;
@@ -193,7 +205,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "usage: window_tool post-command TITLE ID | wait-message-box CAPTION TEXT SECONDS | "
                        "answer-message-box CAPTION TEXT ID | post-message TITLE MSG WPARAM LPARAM | click TITLE ID | key TITLE ID VK | "
                        "close-menu SECONDS | "
-                       "show-window TITLE SECONDS | control-text TITLE ID | edit-text TITLE ID | "
+                       "show-window TITLE SECONDS | keep-in-front TITLE SECONDS | control-text TITLE ID | edit-text TITLE ID | "
                        "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE\n");
   return 2;
 }
