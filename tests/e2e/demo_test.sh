@@ -51,7 +51,8 @@ window_tool click "$book" 1
 wait_output 10 '^MODIFY 0x00FF00 ' cat "$QUILLORY_TRAY_JOURNAL" && pass "typed address of a new book shows green" ||
   fail "no green frame for the typed address: $(tail -n 3 "$QUILLORY_TRAY_JOURNAL")"
 
-# The account page, fetched from the reference service, lists the demo account's book.
+# The account page (the last link), fetched from the reference service, lists the demo
+# account's book.
 new_book=$(browser_title "A New Book")
 window_tool click "$new_book" 1106 || fail "no window titled '$new_book'"
 lists=$(browser_title "Quillory lists")
