@@ -1,42 +1,49 @@
 #include "reference_service/storage.h"
 
 #include <cctype>
+#include <stdexcept>
+#include <utility>
 
+#include "reference_service/credential_hash.h"
 #include "reference_service/random_token.h"
 
 namespace refsvc {
 namespace {
 
+// Lists belong to an owner: an account id for an account's own list, '' for the shared
+// list that serves every account whose own_* flag is 0.
 constexpr char kSchema[] = R"sql(
 CREATE TABLE IF NOT EXISTS settings (
   key   TEXT PRIMARY KEY,
   value TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS accounts (
-  account_id TEXT PRIMARY KEY,
-  email      TEXT NOT NULL,
-  reg_id     TEXT NOT NULL,
-  UNIQUE (email, reg_id)
+  account_id               TEXT PRIMARY KEY,
+  email                    TEXT NOT NULL UNIQUE,
+  id_hash                  TEXT NOT NULL,
+  own_supported_sites      INTEGER NOT NULL DEFAULT 0,
+  own_browser_descriptions INTEGER NOT NULL DEFAULT 0,
+  own_site_rules           INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS supported_sites (
-  account_id TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE,
-  position   INTEGER NOT NULL,
-  pattern    TEXT NOT NULL,
-  PRIMARY KEY (account_id, position)
+  owner    TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  pattern  TEXT NOT NULL,
+  PRIMARY KEY (owner, position)
 );
 CREATE TABLE IF NOT EXISTS browser_description_items (
-  account_id TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE,
-  position   INTEGER NOT NULL,
-  item       TEXT NOT NULL,
-  PRIMARY KEY (account_id, position)
+  owner    TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  item     TEXT NOT NULL,
+  PRIMARY KEY (owner, position)
 );
 CREATE TABLE IF NOT EXISTS site_rules (
-  account_id TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE,
-  position   INTEGER NOT NULL,
-  site_type  TEXT NOT NULL,
-  site_name  TEXT NOT NULL,
-  pattern    TEXT NOT NULL,
-  PRIMARY KEY (account_id, position)
+  owner     TEXT NOT NULL,
+  position  INTEGER NOT NULL,
+  site_type TEXT NOT NULL,
+  site_name TEXT NOT NULL,
+  pattern   TEXT NOT NULL,
+  PRIMARY KEY (owner, position)
 );
 CREATE TABLE IF NOT EXISTS items (
   item_id      TEXT PRIMARY KEY,
@@ -62,8 +69,53 @@ CREATE TABLE IF NOT EXISTS installation_reports (
   remote_address TEXT NOT NULL,
   parameters     TEXT NOT NULL
 );
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 )sql";
+
+constexpr int kSchemaVersion = 2;
+constexpr int kClearIdSchemaVersion = 1;
+
+// The first schema kept IDs in the clear and every list per account. Its accounts move
+// to the new table with hashed IDs and lists of their own (what they had), following
+// SQLite's procedure for changing a table: new table, copy, drop, rename.
+constexpr char kUpgradeTables[] = R"sql(
+CREATE TABLE accounts_new (
+  account_id               TEXT PRIMARY KEY,
+  email                    TEXT NOT NULL UNIQUE,
+  id_hash                  TEXT NOT NULL,
+  own_supported_sites      INTEGER NOT NULL DEFAULT 0,
+  own_browser_descriptions INTEGER NOT NULL DEFAULT 0,
+  own_site_rules           INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE supported_sites_new (owner TEXT NOT NULL, position INTEGER NOT NULL, pattern TEXT NOT NULL,
+                                  PRIMARY KEY (owner, position));
+INSERT INTO supported_sites_new SELECT account_id, position, pattern FROM supported_sites;
+DROP TABLE supported_sites;
+ALTER TABLE supported_sites_new RENAME TO supported_sites;
+CREATE TABLE browser_description_items_new (owner TEXT NOT NULL, position INTEGER NOT NULL, item TEXT NOT NULL,
+                                            PRIMARY KEY (owner, position));
+INSERT INTO browser_description_items_new SELECT account_id, position, item FROM browser_description_items;
+DROP TABLE browser_description_items;
+ALTER TABLE browser_description_items_new RENAME TO browser_description_items;
+CREATE TABLE site_rules_new (owner TEXT NOT NULL, position INTEGER NOT NULL, site_type TEXT NOT NULL,
+                             site_name TEXT NOT NULL, pattern TEXT NOT NULL, PRIMARY KEY (owner, position));
+INSERT INTO site_rules_new SELECT account_id, position, site_type, site_name, pattern FROM site_rules;
+DROP TABLE site_rules;
+ALTER TABLE site_rules_new RENAME TO site_rules;
+)sql";
+
+constexpr char kUpgradeFinish[] = R"sql(
+DROP TABLE accounts;
+ALTER TABLE accounts_new RENAME TO accounts;
+PRAGMA user_version = 2;
+)sql";
+
+// The rows of the list an account sees, in order: its own, or the shared one ('').
+// Arguments are fixed names from this file, never input.
+std::string ListQuery(const char* columns, const char* table, const char* ownFlag) {
+  return std::string("SELECT ") + columns + " FROM " + table + " WHERE owner = (SELECT CASE " + ownFlag +
+         " WHEN 1 THEN account_id ELSE '' END FROM accounts WHERE account_id = ?1) ORDER BY position";
+}
 
 constexpr char kItemColumns[] =
     "SELECT item_id, account_id, site_type, site_name, site_item_id, added_utc, metadata "
@@ -95,60 +147,149 @@ std::string NormalizeRegId(std::string regId) {
   return regId;
 }
 
-Storage::Storage(const std::string& path) : db_(path) { CreateSchema(); }
+Storage::Storage(const std::string& path) : db_(path) { OpenSchema(); }
 
-void Storage::CreateSchema() {
+void Storage::OpenSchema() {
   std::lock_guard<std::mutex> lock(mutex_);
   db_.Execute("PRAGMA journal_mode = WAL");
+  // Deleted and overwritten content is zeroed, so that nothing replaced (such as an ID
+  // in the clear from before the upgrade) lingers in free space of the file.
+  db_.Execute("PRAGMA secure_delete = ON");
+  std::int64_t found = 0;
+  {
+    SqliteStatement version(db_, "PRAGMA user_version");
+    version.Step();
+    found = version.Int(0);
+  }
+  if (found == kClearIdSchemaVersion) {
+    UpgradeFromClearIds();
+    // Moves the upgrade out of the write-ahead log into the file, over the old pages.
+    db_.Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+  } else if (found > kSchemaVersion) {
+    throw std::runtime_error("the database was made by a newer version of this service");
+  }
   db_.Execute(kSchema);
 }
 
-bool Storage::ImportSeedIfEmpty(const SeedData& seed, std::int64_t nowUtc) {
-  std::lock_guard<std::mutex> lock(mutex_);
+void Storage::UpgradeFromClearIds() {
+  db_.Execute("PRAGMA foreign_keys = OFF");  // dropping the old accounts must not cascade to items
   db_.Execute("BEGIN IMMEDIATE");
   try {
-    SqliteStatement count(db_, "SELECT COUNT(*) FROM accounts");
-    count.Step();
-    if (count.Int(0) != 0) {
-      db_.Execute("ROLLBACK");
-      return false;
+    db_.Execute(kUpgradeTables);
+    struct OldAccount {
+      std::string accountId, email, regId;
+    };
+    std::vector<OldAccount> old;
+    {
+      SqliteStatement query(db_, "SELECT account_id, email, reg_id FROM accounts ORDER BY account_id");
+      while (query.Step()) old.push_back(OldAccount{query.Text(0), query.Text(1), query.Text(2)});
     }
+    for (const OldAccount& account : old) {
+      SqliteStatement insert(db_, "INSERT OR IGNORE INTO accounts_new (account_id, email, id_hash, own_supported_sites, "
+                                  "own_browser_descriptions, own_site_rules) VALUES (?1, ?2, ?3, 1, 1, 1)");
+      insert.Bind(1, account.accountId).Bind(2, account.email).Bind(3, HashId(account.regId)).Run();
+      if (insert.Changes() == 0) {
+        throw std::runtime_error("cannot upgrade the database: several accounts have the e-mail address " +
+                                 account.email + "; remove all but one and start again");
+      }
+    }
+    db_.Execute(kUpgradeFinish);
+    db_.Execute("COMMIT");
+  } catch (...) {
+    db_.Execute("ROLLBACK");
+    db_.Execute("PRAGMA foreign_keys = ON");
+    throw;
+  }
+  db_.Execute("PRAGMA foreign_keys = ON");
+}
+
+void Storage::ReplaceTexts(const char* table, const char* column, const std::string& owner,
+                          const std::vector<std::string>& values) {
+  // table and column are fixed names from this file, never input.
+  SqliteStatement(db_, (std::string("DELETE FROM ") + table + " WHERE owner = ?1").c_str()).Bind(1, owner).Run();
+  const std::string insert =
+      std::string("INSERT INTO ") + table + " (owner, position, " + column + ") VALUES (?1, ?2, ?3)";
+  std::int64_t position = 0;
+  for (const std::string& value : values) {
+    SqliteStatement(db_, insert.c_str()).Bind(1, owner).Bind(2, position++).Bind(3, value).Run();
+  }
+}
+
+void Storage::ReplaceRules(const std::string& owner, const std::vector<SiteRule>& rules) {
+  SqliteStatement(db_, "DELETE FROM site_rules WHERE owner = ?1").Bind(1, owner).Run();
+  std::int64_t position = 0;
+  for (const SiteRule& rule : rules) {
+    SqliteStatement(db_, "INSERT INTO site_rules (owner, position, site_type, site_name, pattern) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5)")
+        .Bind(1, owner).Bind(2, position++).Bind(3, rule.siteType).Bind(4, rule.siteName).Bind(5, rule.pattern).Run();
+  }
+}
+
+void Storage::MergeAccount(const SeedAccount& account, const std::string& where, std::int64_t nowUtc,
+                           SeedSummary& summary) {
+  const std::string email = NormalizeEmail(account.email);
+  std::string accountId;
+  {
+    SqliteStatement query(db_, "SELECT account_id FROM accounts WHERE email = ?1");
+    query.Bind(1, email);
+    if (query.Step()) accountId = query.Text(0);
+  }
+  const bool isNew = accountId.empty();
+  if (!isNew && !account.accountId.empty() && account.accountId != accountId) {
+    throw std::runtime_error(where + ".account_id: the stored account of " + email +
+                             " has another account id, which it keeps");
+  }
+  if (isNew) {
+    accountId = account.accountId.empty() ? NewRandomToken() : account.accountId;
+    SqliteStatement taken(db_, "SELECT 1 FROM accounts WHERE account_id = ?1");
+    taken.Bind(1, accountId);
+    if (taken.Step()) throw std::runtime_error(where + ".account_id: another account already has this account id");
+    SqliteStatement(db_, "INSERT INTO accounts (account_id, email, id_hash) VALUES (?1, ?2, ?3)")
+        .Bind(1, accountId).Bind(2, email).Bind(3, HashId(NormalizeRegId(account.regId))).Run();
+    ++summary.accountsAdded;
+  } else {
+    ++summary.accountsUpdated;
+  }
+  SqliteStatement(db_, "UPDATE accounts SET own_supported_sites = ?2, own_browser_descriptions = ?3, "
+                       "own_site_rules = ?4 WHERE account_id = ?1")
+      .Bind(1, accountId)
+      .Bind(2, std::int64_t{account.own.supportedSites.has_value()})
+      .Bind(3, std::int64_t{account.own.browserDescriptionItems.has_value()})
+      .Bind(4, std::int64_t{account.own.siteRules.has_value()})
+      .Run();
+  ReplaceTexts("supported_sites", "pattern", accountId, account.own.supportedSites.value_or(std::vector<std::string>()));
+  ReplaceTexts("browser_description_items", "item", accountId,
+               account.own.browserDescriptionItems.value_or(std::vector<std::string>()));
+  ReplaceRules(accountId, account.own.siteRules.value_or(std::vector<SiteRule>()));
+  for (const SeedItem& item : account.items) {
+    if (FindItemLocked(accountId, item.siteName, item.siteItemId)) continue;
+    InsertItemLocked(accountId, item.siteType, item.siteName, item.siteItemId, item.addedUtc.value_or(nowUtc),
+                     item.metadata);
+    ++summary.itemsAdded;
+  }
+}
+
+SeedSummary Storage::MergeSeed(const SeedData& seed, std::int64_t nowUtc) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  SeedSummary summary;
+  db_.Execute("BEGIN IMMEDIATE");
+  try {
     if (seed.currentVersion) {
       SqliteStatement(db_, "INSERT OR REPLACE INTO settings (key, value) VALUES ('current_version', ?1)")
           .Bind(1, *seed.currentVersion)
           .Run();
     }
-    for (const SeedAccount& account : seed.accounts) {
-      const std::string accountId = account.accountId.empty() ? NewRandomToken() : account.accountId;
-      SqliteStatement(db_, "INSERT INTO accounts (account_id, email, reg_id) VALUES (?1, ?2, ?3)")
-          .Bind(1, accountId)
-          .Bind(2, NormalizeEmail(account.email))
-          .Bind(3, NormalizeRegId(account.regId))
-          .Run();
-      std::int64_t position = 0;
-      for (const std::string& pattern : account.supportedSites) {
-        SqliteStatement(db_, "INSERT INTO supported_sites (account_id, position, pattern) VALUES (?1, ?2, ?3)")
-            .Bind(1, accountId).Bind(2, position++).Bind(3, pattern).Run();
-      }
-      position = 0;
-      for (const std::string& item : account.browserDescriptionItems) {
-        SqliteStatement(db_, "INSERT INTO browser_description_items (account_id, position, item) VALUES (?1, ?2, ?3)")
-            .Bind(1, accountId).Bind(2, position++).Bind(3, item).Run();
-      }
-      position = 0;
-      for (const SiteRule& rule : account.siteRules) {
-        SqliteStatement(db_, "INSERT INTO site_rules (account_id, position, site_type, site_name, pattern) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5)")
-            .Bind(1, accountId).Bind(2, position++).Bind(3, rule.siteType)
-            .Bind(4, rule.siteName).Bind(5, rule.pattern).Run();
-      }
-      for (const SeedItem& item : account.items) {
-        InsertItemLocked(accountId, item.siteType, item.siteName, item.siteItemId,
-                         item.addedUtc.value_or(nowUtc), item.metadata);
-      }
+    const std::string shared;
+    if (seed.shared.supportedSites) ReplaceTexts("supported_sites", "pattern", shared, *seed.shared.supportedSites);
+    if (seed.shared.browserDescriptionItems) {
+      ReplaceTexts("browser_description_items", "item", shared, *seed.shared.browserDescriptionItems);
+    }
+    if (seed.shared.siteRules) ReplaceRules(shared, *seed.shared.siteRules);
+    for (std::size_t i = 0; i < seed.accounts.size(); ++i) {
+      MergeAccount(seed.accounts[i], "accounts[" + std::to_string(i) + "]", nowUtc, summary);
     }
     db_.Execute("COMMIT");
-    return true;
+    return summary;
   } catch (...) {
     db_.Execute("ROLLBACK");
     throw;
@@ -163,12 +304,53 @@ std::optional<std::string> Storage::Setting(const std::string& key) {
   return query.Text(0);
 }
 
-std::optional<std::string> Storage::FindAccountId(const std::string& email, const std::string& regId) {
+void Storage::SetSetting(const std::string& key, const std::string& value) {
   std::lock_guard<std::mutex> lock(mutex_);
-  SqliteStatement query(db_, "SELECT account_id FROM accounts WHERE email = ?1 AND reg_id = ?2");
-  query.Bind(1, NormalizeEmail(email)).Bind(2, NormalizeRegId(regId));
-  if (!query.Step()) return std::nullopt;
-  return query.Text(0);
+  SqliteStatement(db_, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)").Bind(1, key).Bind(2, value).Run();
+}
+
+std::optional<std::string> Storage::FindAccountId(const std::string& email, const std::string& regId) {
+  std::optional<std::pair<std::string, std::string>> account;  // account id, ID hash
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    SqliteStatement query(db_, "SELECT account_id, id_hash FROM accounts WHERE email = ?1");
+    query.Bind(1, NormalizeEmail(email));
+    if (query.Step()) account.emplace(query.Text(0), query.Text(1));
+  }
+  // The slow check runs without the lock, so that it holds up no other request.
+  if (!account) {
+    SpendOneCheck(NormalizeRegId(regId));
+    return std::nullopt;
+  }
+  if (!VerifyId(account->second, NormalizeRegId(regId))) return std::nullopt;
+  return account->first;
+}
+
+bool Storage::AddAccount(const std::string& email, const std::string& regId) {
+  const std::string hash = HashId(NormalizeRegId(regId));
+  std::lock_guard<std::mutex> lock(mutex_);
+  SqliteStatement insert(db_, "INSERT OR IGNORE INTO accounts (account_id, email, id_hash) VALUES (?1, ?2, ?3)");
+  insert.Bind(1, NewRandomToken()).Bind(2, NormalizeEmail(email)).Bind(3, hash).Run();
+  return insert.Changes() > 0;
+}
+
+bool Storage::ResetId(const std::string& email, const std::string& regId) {
+  const std::string hash = HashId(NormalizeRegId(regId));
+  std::lock_guard<std::mutex> lock(mutex_);
+  SqliteStatement update(db_, "UPDATE accounts SET id_hash = ?2 WHERE email = ?1");
+  update.Bind(1, NormalizeEmail(email)).Bind(2, hash).Run();
+  return update.Changes() > 0;
+}
+
+std::vector<AccountSummary> Storage::Accounts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  SqliteStatement query(db_, "SELECT email, (SELECT COUNT(*) FROM items WHERE items.account_id = accounts.account_id), "
+                             "own_supported_sites, own_browser_descriptions, own_site_rules FROM accounts ORDER BY email");
+  std::vector<AccountSummary> accounts;
+  while (query.Step()) {
+    accounts.push_back(AccountSummary{query.Text(0), query.Int(1), query.Int(2) != 0, query.Int(3) != 0, query.Int(4) != 0});
+  }
+  return accounts;
 }
 
 bool Storage::AccountExists(const std::string& accountId) {
@@ -180,21 +362,19 @@ bool Storage::AccountExists(const std::string& accountId) {
 
 std::vector<std::string> Storage::SupportedSites(const std::string& accountId) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return TextColumn(db_, "SELECT pattern FROM supported_sites WHERE account_id = ?1 ORDER BY position",
-                    accountId);
+  return TextColumn(db_, ListQuery("pattern", "supported_sites", "own_supported_sites").c_str(), accountId);
 }
 
 std::vector<std::string> Storage::BrowserDescriptionItems(const std::string& accountId) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return TextColumn(db_,
-                    "SELECT item FROM browser_description_items WHERE account_id = ?1 ORDER BY position",
+  return TextColumn(db_, ListQuery("item", "browser_description_items", "own_browser_descriptions").c_str(),
                     accountId);
 }
 
 std::vector<SiteRule> Storage::SiteRules(const std::string& accountId) {
   std::lock_guard<std::mutex> lock(mutex_);
   SqliteStatement query(
-      db_, "SELECT site_type, site_name, pattern FROM site_rules WHERE account_id = ?1 ORDER BY position");
+      db_, ListQuery("site_type, site_name, pattern", "site_rules", "own_site_rules").c_str());
   query.Bind(1, accountId);
   std::vector<SiteRule> rules;
   while (query.Step()) rules.push_back(SiteRule{query.Text(0), query.Text(1), query.Text(2)});
