@@ -66,7 +66,7 @@ bool IsCredentialParam(const std::string& path, const std::string& key) {
 
 OrderedParams RedactCredentials(const std::string& path, OrderedParams params) {
   for (auto& [key, value] : params) {
-    if (IsCredentialParam(path, key)) value = kRedacted;
+    if (!value.empty() && IsCredentialParam(path, key)) value = kRedacted;
   }
   return params;
 }
@@ -88,7 +88,7 @@ std::string RedactTarget(std::string_view target) {
     first = false;
     const std::size_t equals = pair.find('=');
     const std::string key = DecodeComponent(pair.substr(0, equals));
-    if (equals != std::string_view::npos && IsCredentialParam(path, key)) {
+    if (equals != std::string_view::npos && equals + 1 < pair.size() && IsCredentialParam(path, key)) {
       redacted.append(pair.substr(0, equals + 1)).append(kRedacted);
     } else {
       redacted.append(pair);

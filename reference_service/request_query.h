@@ -27,11 +27,12 @@ std::string ServiceMethodOf(const std::string& path, const OrderedParams& params
 // account page.
 bool IsCredentialParam(const std::string& path, const std::string& key);
 
-// The pairs with every credential's value replaced by kRedacted.
+// The pairs with every credential's value replaced by kRedacted (an empty value, which
+// gives nothing away, stays empty).
 OrderedParams RedactCredentials(const std::string& path, OrderedParams params);
 
-// The raw target (path and still-encoded query) with every credential's value replaced
-// by kRedacted; everything else byte for byte as received.
+// The raw target (path and still-encoded query) with every credential's non-empty value
+// replaced by kRedacted; everything else byte for byte as received.
 std::string RedactTarget(std::string_view target);
 
 }  // namespace refsvc

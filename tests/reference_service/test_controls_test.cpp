@@ -237,7 +237,7 @@ TEST_F(ControlsTest, NoJournalHoldsASignInId) {
     {"method":"GET","path":"/access/api/web-account.php","params":[["method","get_account_id"],
       ["reg_email","alice@example.test"],["reg_id","<redacted>"],["app_version","1.21.0"]]},
     {"method":"GET","path":"/access/api/web-account.php","params":[["reg_id","<redacted>"],
-      ["method","get_account_id"],["reg_email","a"],["reg_id","<redacted>"]]},
+      ["method","get_account_id"],["reg_email","a"],["reg_id",""]]},
     {"method":"POST","path":"/account/","params":[["id","<redacted>"]]},
     {"method":"GET","path":"/access/get-file.php","params":[["id","quillory"]]}
   ])"));
@@ -245,7 +245,7 @@ TEST_F(ControlsTest, NoJournalHoldsASignInId) {
   EXPECT_EQ(file,
             "/access/api/web-account.php?method=get_account_id&reg_email=alice%40example.test&reg_id=<redacted>"
             "&app_version=1.21.0\n"
-            "/access/api/web-account.php?reg%5Fid=<redacted>&method=get_account_id&reg_email=a&reg_id=<redacted>\n"
+            "/access/api/web-account.php?reg%5Fid=<redacted>&method=get_account_id&reg_email=a&reg_id=\n"
             "/account/?id=<redacted>\n"
             "/access/get-file.php?id=quillory\n");
   EXPECT_EQ(file.find("ALICE1"), std::string::npos);
