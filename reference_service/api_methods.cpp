@@ -152,7 +152,10 @@ Answer HandleWebAccountMethod(Storage& storage, const QueryParams& params) {
          const std::string email = ParamValue(given, "reg_email");
          const std::string regId = ParamValue(given, "reg_id");
          if (email.empty() || regId.empty()) return Text(std::string());
-         return Text(data.FindAccountId(email, regId).value_or(std::string()));
+         const std::optional<std::string> accountId = data.FindAccountId(email, regId);
+         Answer answer = Text(accountId.value_or(std::string()));
+         answer.failedSignIn = !accountId;
+         return answer;
        }},
   };
   return Dispatch(kMethods, storage, params, 0);

@@ -19,6 +19,7 @@ struct Answer {
   std::string body;
   std::string contentType = "text/plain; charset=utf-8";
   int status = 200;
+  bool failedSignIn = false;  // an e-mail and ID were given and matched no account
 };
 
 inline constexpr char kDefaultCurrentVersion[] = "1.21.0";

@@ -12,6 +12,8 @@
 #include "reference_service/api_methods.h"
 #include "reference_service/html_pages.h"
 #include "reference_service/request_journal.h"
+#include "reference_service/request_query.h"
+#include "reference_service/sign_in_throttle.h"
 #include "reference_service/storage.h"
 #include "reference_service/test_controls.h"
 
@@ -74,12 +76,22 @@ void RecordInstallationReport(Storage& storage, const httplib::Request& request)
       parameters.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)});
 }
 
-void ShowAccount(Storage& storage, const httplib::Request& request, httplib::Response& response) {
+constexpr char kThrottled[] = "Too many failed sign-ins from this address; try again in a minute.";
+
+void ShowAccount(Storage& storage, SignInThrottle& throttle, const httplib::Request& request,
+                 httplib::Response& response) {
+  const auto now = SignInThrottle::Clock::now();
+  if (!throttle.Allowed(request.remote_addr, now)) {
+    response.status = 429;
+    response.set_content(AccountSignInPage(kThrottled), kHtmlType);
+    return;
+  }
   const std::string email = request.get_param_value("email");
   const std::string regId = request.get_param_value("id");
   const auto accountId =
       email.empty() || regId.empty() ? std::nullopt : storage.FindAccountId(email, regId);
   if (!accountId) {
+    if (!email.empty() && !regId.empty()) throttle.RecordFailure(request.remote_addr, now);
     response.set_content(AccountSignInPage("No account matches this e-mail address and ID."), kHtmlType);
     return;
   }
@@ -89,22 +101,25 @@ void ShowAccount(Storage& storage, const httplib::Request& request, httplib::Res
 JournalEntry JournalEntryOf(const httplib::Request& request) {
   const std::size_t query = request.target.find('?');
   return JournalEntry{request.method, request.path,
-                      query == std::string::npos ? OrderedParams()
-                                                 : DecodeQuery(std::string_view(request.target).substr(query + 1))};
+                      query == std::string::npos
+                          ? OrderedParams()
+                          : RedactCredentials(request.path,
+                                              DecodeQuery(std::string_view(request.target).substr(query + 1)))};
 }
 
 // Journals the request and applies its method's fault; true when the fault answered.
-bool BeforeRouting(RequestJournal* journal, TestControls& controls, const httplib::Request& request,
+bool BeforeRouting(RequestJournal* journal, TestControls* controls, const httplib::Request& request,
                    httplib::Response& response) {
-  if (request.path.rfind(kTestPathPrefix, 0) == 0) return false;  // the controls' own traffic
-  if (journal) journal->Append(request.target);
+  if (controls && request.path.rfind(kTestPathPrefix, 0) == 0) return false;  // the controls' own traffic
+  if (journal) journal->Append(RedactTarget(request.target));
+  if (!controls) return false;
   JournalEntry entry = JournalEntryOf(request);
   const std::string method = ServiceMethodOf(entry.path, entry.params);
-  controls.Record(std::move(entry));
+  controls->Record(std::move(entry));
   if (method.empty()) return false;
-  const std::optional<Fault> fault = controls.FaultFor(method);
+  const std::optional<Fault> fault = controls->FaultFor(method);
   if (!fault) return false;
-  if (fault->delayMs > 0) controls.Delay(fault->delayMs);
+  if (fault->delayMs > 0) controls->Delay(fault->delayMs);
   if (!fault->status) return false;
   response.status = *fault->status;
   response.set_header(kFaultHeader, "1");
@@ -115,11 +130,11 @@ bool BeforeRouting(RequestJournal* journal, TestControls& controls, const httpli
 }  // namespace
 
 void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettings& settings,
-                    RequestJournal* journal, TestControls& controls) {
+                    RequestJournal* journal, TestControls* controls, SignInThrottle& throttle) {
   using httplib::Request;
   using httplib::Response;
 
-  server.set_pre_routing_handler([journal, &controls](const Request& request, Response& response) {
+  server.set_pre_routing_handler([journal, controls](const Request& request, Response& response) {
     return BeforeRouting(journal, controls, request, response) ? httplib::Server::HandlerResponse::Handled
                                                                : httplib::Server::HandlerResponse::Unhandled;
   });
@@ -138,8 +153,17 @@ void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettin
   server.Get("/access/api/quillory.php", [&storage](const Request& request, Response& response) {
     Reply(response, HandleQuilloryMethod(storage, request.params, NowUtc()));
   });
-  server.Get("/access/api/web-account.php", [&storage](const Request& request, Response& response) {
-    Reply(response, HandleWebAccountMethod(storage, request.params));
+  // The script holds only the sign-in: a blocked peer is refused before any check.
+  server.Get("/access/api/web-account.php", [&storage, &throttle](const Request& request, Response& response) {
+    const auto now = SignInThrottle::Clock::now();
+    if (!throttle.Allowed(request.remote_addr, now)) {
+      response.status = 429;
+      response.set_content(kThrottled, "text/plain; charset=utf-8");
+      return;
+    }
+    const Answer answer = HandleWebAccountMethod(storage, request.params);
+    if (answer.failedSignIn) throttle.RecordFailure(request.remote_addr, now);
+    Reply(response, answer);
   });
   server.Get("/access/api/web-logs.php", [&storage](const Request& request, Response& response) {
     Reply(response, HandleWebLogsMethod(storage, request.params, NowUtc()));
@@ -166,8 +190,8 @@ void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettin
     response.set_content(AccountSignInPage(std::string()), kHtmlType);
   });
   // Sign-in travels in a form body so that the ID stays out of addresses and the journal.
-  server.Post("/account/", [&storage](const Request& request, Response& response) {
-    ShowAccount(storage, request, response);
+  server.Post("/account/", [&storage, &throttle](const Request& request, Response& response) {
+    ShowAccount(storage, throttle, request, response);
   });
 }
 

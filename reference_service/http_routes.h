@@ -1,5 +1,6 @@
 #pragma once
 // The service's address space: which path answers what.
+#include <atomic>
 #include <string>
 
 namespace httplib {
@@ -9,6 +10,7 @@ class Server;
 namespace refsvc {
 
 class RequestJournal;
+class SignInThrottle;
 class Storage;
 class TestControls;
 
@@ -17,14 +19,24 @@ struct RouteSettings {
   std::string currentVersionOverride;  // empty: the stored version, else the built-in one
 };
 
-// Every request outside "/test/" is written to the journal (which may be null) and to the
-// controls' journal, and meets the controls' fault for its method before it is routed.
-// storage, journal and controls must outlive the server's handlers.
+// Every request (outside "/test/" when there are controls) is written, without sign-in
+// IDs, to the journal and to the controls' journal, and meets the controls' fault for
+// its method before it is routed; journal and controls may be null. Failed sign-ins,
+// through the service method and the account page alike, count against the peer in
+// `throttle`. Everything passed must outlive the server's handlers.
 void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettings& settings,
-                    RequestJournal* journal, TestControls& controls);
+                    RequestJournal* journal, TestControls* controls, SignInThrottle& throttle);
+
+// What a request to the controls must show to be from a test on this machine.
+struct ControlGuard {
+  const std::atomic<int>* port;  // the service's own port, known once bound
+  std::string scheme;            // "http" or "https"
+};
 
 // The "/test/" addresses through which tests read the journal and the remote log and set
-// faults; they answer only to a peer on the loopback address.
-void RegisterTestRoutes(httplib::Server& server, Storage& storage, TestControls& controls);
+// faults. They answer only a loopback peer that names the loopback address and the
+// service's port as Host and sends no sign of another site (Origin, Sec-Fetch-Site) or
+// of a proxy; those that change state take only POST.
+void RegisterTestRoutes(httplib::Server& server, Storage& storage, TestControls& controls, ControlGuard guard);
 
 }  // namespace refsvc

@@ -7,11 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "reference_service/admin_commands.h"
 #include "reference_service/options.h"
 #include "reference_service/reference_service.h"
 
 int main(int argc, char** argv) {
-  const refsvc::CommandLine commandLine = refsvc::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && refsvc::IsAdminCommand(args[0])) return refsvc::RunAdminCommand(args, std::cin, std::cout, std::cerr);
+  const refsvc::CommandLine commandLine = refsvc::ParseCommandLine(args);
   if (commandLine.showHelp) {
     std::cout << refsvc::UsageText();
     return 0;
@@ -32,8 +35,11 @@ int main(int argc, char** argv) {
 
   try {
     refsvc::ReferenceService service(commandLine.options);
-    if (!commandLine.options.seedPath.empty() && !service.SeedLoaded()) {
-      std::cerr << "quillory-reference-service: the database already holds accounts; seed not loaded\n";
+    if (const auto& merged = service.SeedMerged()) {
+      // Standard output carries only the "listening on" line that scripts wait for.
+      std::cerr << "quillory-reference-service: seed " << commandLine.options.seedPath << " merged: "
+                << merged->accountsAdded << " accounts added, " << merged->accountsUpdated
+                << " kept with the seed's lists, " << merged->itemsAdded << " items added\n";
     }
     const int port = service.Bind();
     std::cout << "listening on " << commandLine.options.host << ":" << port << std::endl;

@@ -41,6 +41,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       result.showHelp = true;
       return result;
     }
+    if (arg == "--test-controls") {
+      options.testControls = true;
+      continue;
+    }
     const bool isPort = arg == "--port";
     std::string* target = nullptr;
     for (const TextOption& option : textOptions) {
@@ -76,6 +80,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageText() {
   return std::string(
              "Usage: quillory-reference-service [options]\n"
+             "       quillory-reference-service COMMAND --db FILE [arguments]   (see below)\n"
              "  --host ADDRESS           address to listen on (default 127.0.0.1)\n"
              "  --port N                 port to listen on; 0 picks a free one (default ") +
          std::to_string(kDefaultPort) +
@@ -83,13 +88,19 @@ std::string UsageText() {
          "  --db FILE                SQLite database, created with its schema if missing\n"
          "                           (default " + kDefaultDatabasePath +
          ")\n"
-         "  --seed FILE              JSON seed loaded when the database holds no account\n"
+         "  --seed FILE              JSON seed merged into the database at start\n"
          "  --journal FILE           append the path and raw query of every request\n"
          "  --installer FILE         file served by /access/get-file.php?id=quillory\n"
          "  --current-version TEXT   version answered by /access/get-current-version.php\n"
          "  --tls-cert FILE, --tls-key FILE\n"
          "                           serve HTTPS with this PEM certificate and key\n"
-         "  --help                   show this text\n";
+         "  --test-controls          answer the /test/ addresses (for tests only)\n"
+         "  --help                   show this text\n"
+         "Commands for the operator (the ID is read from standard input):\n"
+         "  add-account --db FILE --email ADDRESS\n"
+         "  reset-id --db FILE --email ADDRESS\n"
+         "  list-accounts --db FILE\n"
+         "  set-current-version --db FILE VERSION\n";
 }
 
 }  // namespace refsvc

@@ -18,6 +18,9 @@ struct Options {
   std::string currentVersion;  // overrides the stored version when not empty
   std::string tlsCertificatePath;
   std::string tlsKeyPath;
+  // The "/test/" addresses and the in-memory journal; for tests only, never for a
+  // service that people use.
+  bool testControls = false;
 };
 
 struct CommandLine {

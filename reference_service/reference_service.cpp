@@ -20,13 +20,17 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   storage_ = std::make_unique<Storage>(options_.databasePath);
   if (!options_.seedPath.empty()) {
     const SeedData seed = LoadSeedFile(options_.seedPath);
-    seedLoaded_ = storage_->ImportSeedIfEmpty(seed, static_cast<std::int64_t>(std::time(nullptr)));
+    try {
+      seedMerged_ = storage_->MergeSeed(seed, static_cast<std::int64_t>(std::time(nullptr)));
+    } catch (const std::runtime_error& error) {
+      throw SeedError(options_.seedPath + ": " + error.what());
+    }
   }
   if (!options_.installerPath.empty() && !std::ifstream(options_.installerPath, std::ios::binary)) {
     throw std::runtime_error("cannot read installer file " + options_.installerPath);
   }
   if (!options_.journalPath.empty()) journal_ = std::make_unique<RequestJournal>(options_.journalPath);
-  controls_ = std::make_unique<TestControls>();
+  if (options_.testControls) controls_ = std::make_unique<TestControls>();
 
   if (!options_.tlsCertificatePath.empty()) {
     auto tls = std::make_unique<httplib::SSLServer>(options_.tlsCertificatePath.c_str(),
@@ -38,9 +42,13 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   }
   // A client that keeps its connection open holds up a stop for this long at most.
   server_->set_keep_alive_timeout(1);
+  server_->set_payload_max_length(kMaxRequestBodyBytes);
   RegisterRoutes(*server_, *storage_, RouteSettings{options_.installerPath, options_.currentVersion},
-                 journal_.get(), *controls_);
-  RegisterTestRoutes(*server_, *storage_, *controls_);
+                 journal_.get(), controls_.get(), throttle_);
+  if (controls_) {
+    RegisterTestRoutes(*server_, *storage_, *controls_,
+                       ControlGuard{&boundPort_, options_.tlsCertificatePath.empty() ? "http" : "https"});
+  }
 }
 
 ReferenceService::~ReferenceService() { Stop(); }
@@ -49,11 +57,13 @@ int ReferenceService::Bind() {
   if (options_.port == 0) {
     const int port = server_->bind_to_any_port(options_.host);
     if (port <= 0) throw std::runtime_error("cannot listen on " + options_.host);
+    boundPort_ = port;
     return port;
   }
   if (!server_->bind_to_port(options_.host, options_.port)) {
     throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port));
   }
+  boundPort_ = options_.port;
   return options_.port;
 }
 
@@ -65,7 +75,7 @@ void ReferenceService::Run() {
 
 void ReferenceService::Stop() {
   stopRequested_ = true;
-  controls_->Shutdown();  // cuts short any fault delay that would hold up the stop
+  if (controls_) controls_->Shutdown();  // cuts short any fault delay that would hold up the stop
   if (!runEntered_) return;  // Run() will see the request and return at once
   // The server only honours stop() once its accept loop runs; wait for that (or for
   // Run() to have ended on its own).

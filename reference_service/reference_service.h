@@ -2,10 +2,14 @@
 // The whole service: its storage, journal and HTTP server, set up from the options.
 // Used by main() and, in-process, by the tests.
 #include <atomic>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "reference_service/options.h"
+#include "reference_service/sign_in_throttle.h"
+#include "reference_service/storage.h"
 
 namespace httplib {
 class Server;
@@ -14,13 +18,16 @@ class Server;
 namespace refsvc {
 
 class RequestJournal;
-class Storage;
 class TestControls;
+
+// Request bodies larger than this are refused with 413 before they are read into memory;
+// the only body the service takes is the account page's sign-in form.
+inline constexpr std::size_t kMaxRequestBodyBytes = 64 * 1024;
 
 class ReferenceService {
  public:
-  // Opens the database (loading the seed into an empty one) and the journal, and sets
-  // up the routes. Throws std::runtime_error (SeedError for a bad seed).
+  // Opens the database (merging the seed into it) and the journal, and sets up the
+  // routes. Throws std::runtime_error (SeedError for a bad seed).
   explicit ReferenceService(const Options& options);
   ~ReferenceService();
   ReferenceService(const ReferenceService&) = delete;
@@ -35,18 +42,21 @@ class ReferenceService {
   // Safe from any thread, before, during or after Run().
   void Stop();
 
-  // True when the seed was loaded at construction (false: no seed, or data present).
-  bool SeedLoaded() const { return seedLoaded_; }
+  // What merging the seed changed; nullopt when no seed was given.
+  const std::optional<SeedSummary>& SeedMerged() const { return seedMerged_; }
   Storage& Data() { return *storage_; }
-  TestControls& Controls() { return *controls_; }
+  // Null unless the options asked for the test controls.
+  TestControls* Controls() { return controls_.get(); }
 
  private:
   Options options_;
   std::unique_ptr<Storage> storage_;
   std::unique_ptr<RequestJournal> journal_;
   std::unique_ptr<TestControls> controls_;
+  SignInThrottle throttle_;
+  std::atomic<int> boundPort_{0};  // read by the test controls' Host check
   std::unique_ptr<httplib::Server> server_;
-  bool seedLoaded_ = false;
+  std::optional<SeedSummary> seedMerged_;
   std::atomic<bool> runEntered_{false};
   std::atomic<bool> runLeft_{false};
   std::atomic<bool> stopRequested_{false};

@@ -1,10 +1,12 @@
 #include "reference_service/seed_loader.h"
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "reference_service/seed_metadata.h"
 #include "reference_service/site_rules.h"
 
 namespace refsvc {
@@ -97,71 +99,90 @@ SeedItem ParseItem(const json& value, const std::string& where) {
     Fail(where, "site_name and site_item_id must not be empty");
   }
   if (const json* added = Member(value, "added_utc")) {
-    if (!added->is_number_integer()) Fail(where + ".added_utc", "must be an integer");
+    // The client reads the time as a 32-bit count of seconds, and 0 as "not listed".
+    if (!added->is_number_integer() || added->get<std::int64_t>() < kMinAddedUtc ||
+        (added->is_number_unsigned() ? added->get<std::uint64_t>() > kMaxAddedUtc
+                                     : added->get<std::int64_t>() > kMaxAddedUtc)) {
+      Fail(where + ".added_utc", "must be a whole number from 1 to 2147483647");
+    }
     item.addedUtc = added->get<std::int64_t>();
   }
   if (const json* metadata = Member(value, "metadata")) {
     // Metadata is stored as text; an object is accepted for readability and kept compact.
+    json record;
+    bool check = true;
     if (metadata->is_string()) {
       item.metadata = metadata->get<std::string>();
+      check = !item.metadata.empty();  // an empty text is "no metadata"
+      if (check) {
+        record = json::parse(item.metadata, nullptr, false, /*ignore_comments=*/false);
+        if (record.is_discarded()) Fail(where + ".metadata", "is not valid JSON");
+      }
     } else if (metadata->is_object()) {
-      item.metadata = metadata->dump();
+      record = *metadata;
     } else {
       Fail(where + ".metadata", "must be a text or an object");
     }
+    if (check) {
+      const std::string problem = MetadataProblem(record);
+      if (!problem.empty()) Fail(where + ".metadata", problem);
+    }
+    // Written only once checked: a checked record holds no nesting to recurse into.
+    if (metadata->is_object()) item.metadata = record.dump();
   }
   return item;
 }
 
-// The lists that accounts share unless they name their own.
-struct SharedLists {
-  std::vector<std::string> supportedSites;
-  std::vector<std::string> browserDescriptionItems;
-  std::vector<SiteRule> siteRules;
-};
-
-std::vector<std::string> ParseSupportedSites(const json& owner, const std::string& where) {
+std::vector<std::string> ParseSupportedSites(const json& sites, const std::string& where) {
+  if (!sites.is_array()) Fail(where, "must be an array");
   std::vector<std::string> patterns;
-  const json& sites = ArrayMember(owner, "supported_sites", where);
   for (std::size_t i = 0; i < sites.size(); ++i) {
-    if (!sites[i].is_string()) Fail(Indexed(where, "supported_sites", i), "must be a text");
+    if (!sites[i].is_string()) Fail(where + "[" + std::to_string(i) + "]", "must be a text");
     patterns.push_back(sites[i].get<std::string>());
   }
   return patterns;
 }
 
-std::vector<std::string> ParseBrowserDescriptions(const json& owner, const std::string& where) {
+std::vector<std::string> ParseBrowserDescriptions(const json& browsers, const std::string& where) {
+  if (!browsers.is_array()) Fail(where, "must be an array");
   std::vector<std::string> items;
-  const json& browsers = ArrayMember(owner, "browser_descriptions", where);
   for (std::size_t i = 0; i < browsers.size(); ++i) {
-    AppendBrowserDescription(browsers[i], Indexed(where, "browser_descriptions", i), items);
+    AppendBrowserDescription(browsers[i], where + "[" + std::to_string(i) + "]", items);
   }
   return items;
 }
 
-std::vector<SiteRule> ParseSiteRules(const json& owner, const std::string& where) {
+std::vector<SiteRule> ParseSiteRules(const json& values, const std::string& where) {
+  if (!values.is_array()) Fail(where, "must be an array");
   std::vector<SiteRule> rules;
-  const json& values = ArrayMember(owner, "site_rules", where);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    rules.push_back(ParseSiteRule(values[i], Indexed(where, "site_rules", i)));
+    rules.push_back(ParseSiteRule(values[i], where + "[" + std::to_string(i) + "]"));
   }
   return rules;
 }
 
-SeedAccount ParseAccount(const json& value, const std::string& where, const SharedLists& shared) {
+// The lists an object names; those it leaves out stay absent.
+SeedLists ParseLists(const json& owner, const std::string& where) {
+  SeedLists lists;
+  const std::string prefix = where.empty() ? std::string() : where + ".";
+  if (const json* sites = Member(owner, "supported_sites")) {
+    lists.supportedSites = ParseSupportedSites(*sites, prefix + "supported_sites");
+  }
+  if (const json* browsers = Member(owner, "browser_descriptions")) {
+    lists.browserDescriptionItems = ParseBrowserDescriptions(*browsers, prefix + "browser_descriptions");
+  }
+  if (const json* rules = Member(owner, "site_rules")) lists.siteRules = ParseSiteRules(*rules, prefix + "site_rules");
+  return lists;
+}
+
+SeedAccount ParseAccount(const json& value, const std::string& where) {
   if (!value.is_object()) Fail(where, "must be an object");
   SeedAccount account;
   account.email = RequiredText(value, "email", where);
   account.regId = RequiredText(value, "id", where);
   if (account.email.empty() || account.regId.empty()) Fail(where, "email and id must not be empty");
   account.accountId = OptionalText(value, "account_id", where);
-
-  account.supportedSites =
-      value.contains("supported_sites") ? ParseSupportedSites(value, where) : shared.supportedSites;
-  account.browserDescriptionItems = value.contains("browser_descriptions")
-                                        ? ParseBrowserDescriptions(value, where)
-                                        : shared.browserDescriptionItems;
-  account.siteRules = value.contains("site_rules") ? ParseSiteRules(value, where) : shared.siteRules;
+  account.own = ParseLists(value, where);
 
   const json& items = ArrayMember(value, "items", where);
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -187,11 +208,21 @@ SeedData ParseSeed(const std::string& jsonText) {
     }
     seed.currentVersion = version->get<std::string>();
   }
-  const SharedLists shared{ParseSupportedSites(root, "seed"), ParseBrowserDescriptions(root, "seed"),
-                           ParseSiteRules(root, "seed")};
+  seed.shared = ParseLists(root, std::string());
   const json& accounts = ArrayMember(root, "accounts", "seed");
   for (std::size_t i = 0; i < accounts.size(); ++i) {
-    seed.accounts.push_back(ParseAccount(accounts[i], "accounts[" + std::to_string(i) + "]", shared));
+    const std::string where = "accounts[" + std::to_string(i) + "]";
+    SeedAccount account = ParseAccount(accounts[i], where);
+    for (std::size_t j = 0; j < seed.accounts.size(); ++j) {
+      const SeedAccount& earlier = seed.accounts[j];
+      if (NormalizeEmail(earlier.email) == NormalizeEmail(account.email)) {
+        Fail(where + ".email", "accounts[" + std::to_string(j) + "] has the same e-mail address");
+      }
+      if (!account.accountId.empty() && earlier.accountId == account.accountId) {
+        Fail(where + ".account_id", "accounts[" + std::to_string(j) + "] has the same account id");
+      }
+    }
+    seed.accounts.push_back(std::move(account));
   }
   return seed;
 }

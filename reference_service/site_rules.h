@@ -1,5 +1,7 @@
 #pragma once
-// Identification of a page address by an account's site rules.
+// Identification of a page address by an account's site rules. Rules are RE2 regular
+// expressions: matched in time linear in the address and in bounded memory, whatever
+// the rule, so no rule and address can hold up or crash the service.
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,10 +9,6 @@
 #include "reference_service/storage.h"
 
 namespace refsvc {
-
-// Addresses longer than this are not identified: the regex engine recurses per
-// character, and no product page needs such an address.
-inline constexpr std::size_t kMaxAddressLength = 4096;
 
 struct PageMatch {
   std::string siteType;
@@ -24,7 +22,8 @@ bool IsSiteType(const std::string& text);
 // compile or has no capture group); empty when it is usable.
 std::string SiteRuleProblem(const SiteRule& rule);
 
-// The first rule, in order, whose pattern is found anywhere in the address.
+// The first rule, in order, whose pattern is found anywhere in the address (a byte
+// string; UTF-8 where it is text).
 // Unusable rules are passed over.
 std::optional<PageMatch> MatchSiteRules(const std::vector<SiteRule>& rules, const std::string& address);
 

@@ -7,63 +7,12 @@
 namespace refsvc {
 namespace {
 
-constexpr char kSchema[] = R"sql(
-CREATE TABLE IF NOT EXISTS settings (
-  key   TEXT PRIMARY KEY,
-  value TEXT NOT NULL
-);
-CREATE TABLE IF NOT EXISTS accounts (
-  account_id TEXT PRIMARY KEY,
-  email      TEXT NOT NULL,
-  reg_id     TEXT NOT NULL,
-  UNIQUE (email, reg_id)
-);
-CREATE TABLE IF NOT EXISTS supported_sites (
-  account_id TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE,
-  position   INTEGER NOT NULL,
-  pattern    TEXT NOT NULL,
-  PRIMARY KEY (account_id, position)
-);
-CREATE TABLE IF NOT EXISTS browser_description_items (
-  account_id TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE,
-  position   INTEGER NOT NULL,
-  item       TEXT NOT NULL,
-  PRIMARY KEY (account_id, position)
-);
-CREATE TABLE IF NOT EXISTS site_rules (
-  account_id TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE,
-  position   INTEGER NOT NULL,
-  site_type  TEXT NOT NULL,
-  site_name  TEXT NOT NULL,
-  pattern    TEXT NOT NULL,
-  PRIMARY KEY (account_id, position)
-);
-CREATE TABLE IF NOT EXISTS items (
-  item_id      TEXT PRIMARY KEY,
-  account_id   TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE,
-  site_type    TEXT NOT NULL,
-  site_name    TEXT NOT NULL,
-  site_item_id TEXT NOT NULL,
-  added_utc    INTEGER NOT NULL,
-  metadata     TEXT NOT NULL DEFAULT '',
-  UNIQUE (account_id, site_name, site_item_id)
-);
-CREATE TABLE IF NOT EXISTS remote_log (
-  entry        INTEGER PRIMARY KEY,
-  received_utc INTEGER NOT NULL,
-  app_name     TEXT NOT NULL,
-  severity     TEXT NOT NULL,
-  message      TEXT NOT NULL,
-  app_version  TEXT NOT NULL
-);
-CREATE TABLE IF NOT EXISTS installation_reports (
-  report         INTEGER PRIMARY KEY,
-  received_utc   INTEGER NOT NULL,
-  remote_address TEXT NOT NULL,
-  parameters     TEXT NOT NULL
-);
-PRAGMA user_version = 1;
-)sql";
+// The rows of the list an account sees, in order: its own, or the shared one ('').
+// Arguments are fixed names from this file, never input.
+std::string ListQuery(const char* columns, const char* table, const char* ownFlag) {
+  return std::string("SELECT ") + columns + " FROM " + table + " WHERE owner = (SELECT CASE " + ownFlag +
+         " WHEN 1 THEN account_id ELSE '' END FROM accounts WHERE account_id = ?1) ORDER BY position";
+}
 
 constexpr char kItemColumns[] =
     "SELECT item_id, account_id, site_type, site_name, site_item_id, added_utc, metadata "
@@ -95,65 +44,7 @@ std::string NormalizeRegId(std::string regId) {
   return regId;
 }
 
-Storage::Storage(const std::string& path) : db_(path) { CreateSchema(); }
-
-void Storage::CreateSchema() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  db_.Execute("PRAGMA journal_mode = WAL");
-  db_.Execute(kSchema);
-}
-
-bool Storage::ImportSeedIfEmpty(const SeedData& seed, std::int64_t nowUtc) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  db_.Execute("BEGIN IMMEDIATE");
-  try {
-    SqliteStatement count(db_, "SELECT COUNT(*) FROM accounts");
-    count.Step();
-    if (count.Int(0) != 0) {
-      db_.Execute("ROLLBACK");
-      return false;
-    }
-    if (seed.currentVersion) {
-      SqliteStatement(db_, "INSERT OR REPLACE INTO settings (key, value) VALUES ('current_version', ?1)")
-          .Bind(1, *seed.currentVersion)
-          .Run();
-    }
-    for (const SeedAccount& account : seed.accounts) {
-      const std::string accountId = account.accountId.empty() ? NewRandomToken() : account.accountId;
-      SqliteStatement(db_, "INSERT INTO accounts (account_id, email, reg_id) VALUES (?1, ?2, ?3)")
-          .Bind(1, accountId)
-          .Bind(2, NormalizeEmail(account.email))
-          .Bind(3, NormalizeRegId(account.regId))
-          .Run();
-      std::int64_t position = 0;
-      for (const std::string& pattern : account.supportedSites) {
-        SqliteStatement(db_, "INSERT INTO supported_sites (account_id, position, pattern) VALUES (?1, ?2, ?3)")
-            .Bind(1, accountId).Bind(2, position++).Bind(3, pattern).Run();
-      }
-      position = 0;
-      for (const std::string& item : account.browserDescriptionItems) {
-        SqliteStatement(db_, "INSERT INTO browser_description_items (account_id, position, item) VALUES (?1, ?2, ?3)")
-            .Bind(1, accountId).Bind(2, position++).Bind(3, item).Run();
-      }
-      position = 0;
-      for (const SiteRule& rule : account.siteRules) {
-        SqliteStatement(db_, "INSERT INTO site_rules (account_id, position, site_type, site_name, pattern) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5)")
-            .Bind(1, accountId).Bind(2, position++).Bind(3, rule.siteType)
-            .Bind(4, rule.siteName).Bind(5, rule.pattern).Run();
-      }
-      for (const SeedItem& item : account.items) {
-        InsertItemLocked(accountId, item.siteType, item.siteName, item.siteItemId,
-                         item.addedUtc.value_or(nowUtc), item.metadata);
-      }
-    }
-    db_.Execute("COMMIT");
-    return true;
-  } catch (...) {
-    db_.Execute("ROLLBACK");
-    throw;
-  }
-}
+Storage::Storage(const std::string& path) : db_(path) { OpenSchema(); }
 
 std::optional<std::string> Storage::Setting(const std::string& key) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -163,12 +54,9 @@ std::optional<std::string> Storage::Setting(const std::string& key) {
   return query.Text(0);
 }
 
-std::optional<std::string> Storage::FindAccountId(const std::string& email, const std::string& regId) {
+void Storage::SetSetting(const std::string& key, const std::string& value) {
   std::lock_guard<std::mutex> lock(mutex_);
-  SqliteStatement query(db_, "SELECT account_id FROM accounts WHERE email = ?1 AND reg_id = ?2");
-  query.Bind(1, NormalizeEmail(email)).Bind(2, NormalizeRegId(regId));
-  if (!query.Step()) return std::nullopt;
-  return query.Text(0);
+  SqliteStatement(db_, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)").Bind(1, key).Bind(2, value).Run();
 }
 
 bool Storage::AccountExists(const std::string& accountId) {
@@ -180,21 +68,19 @@ bool Storage::AccountExists(const std::string& accountId) {
 
 std::vector<std::string> Storage::SupportedSites(const std::string& accountId) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return TextColumn(db_, "SELECT pattern FROM supported_sites WHERE account_id = ?1 ORDER BY position",
-                    accountId);
+  return TextColumn(db_, ListQuery("pattern", "supported_sites", "own_supported_sites").c_str(), accountId);
 }
 
 std::vector<std::string> Storage::BrowserDescriptionItems(const std::string& accountId) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return TextColumn(db_,
-                    "SELECT item FROM browser_description_items WHERE account_id = ?1 ORDER BY position",
+  return TextColumn(db_, ListQuery("item", "browser_description_items", "own_browser_descriptions").c_str(),
                     accountId);
 }
 
 std::vector<SiteRule> Storage::SiteRules(const std::string& accountId) {
   std::lock_guard<std::mutex> lock(mutex_);
   SqliteStatement query(
-      db_, "SELECT site_type, site_name, pattern FROM site_rules WHERE account_id = ?1 ORDER BY position");
+      db_, ListQuery("site_type, site_name, pattern", "site_rules", "own_site_rules").c_str());
   query.Bind(1, accountId);
   std::vector<SiteRule> rules;
   while (query.Step()) rules.push_back(SiteRule{query.Text(0), query.Text(1), query.Text(2)});

@@ -1,7 +1,8 @@
 #pragma once
-// The service's data in one SQLite database: accounts with their per-account lists and
-// site rules, items, remote-log entries and installation reports. Every public call
-// takes the one connection's lock, so the HTTP worker threads may share one Storage.
+// The service's data in one SQLite database: accounts (sign-in IDs only as slow hashes),
+// the shared lists and site rules and any account's own, items, remote-log entries and
+// installation reports. Every public call takes the one connection's lock (an ID check
+// runs outside it), so the HTTP worker threads may share one Storage.
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -15,7 +16,7 @@ namespace refsvc {
 struct SiteRule {
   std::string siteType;  // "media", "store", "investment" or "profile"
   std::string siteName;
-  std::string pattern;   // ECMAScript regex; capture group 1 is the site item id
+  std::string pattern;   // RE2 regular expression; capture group 1 is the site item id
 };
 
 struct Item {
@@ -36,19 +37,40 @@ struct SeedItem {
   std::string metadata;
 };
 
+// The three lists the client fetches. An absent list is one the seed does not name.
+struct SeedLists {
+  std::optional<std::vector<std::string>> supportedSites;
+  std::optional<std::vector<std::string>> browserDescriptionItems;  // flat, "STOP"-separated
+  std::optional<std::vector<SiteRule>> siteRules;
+};
+
 struct SeedAccount {
   std::string accountId;  // a random token when empty
   std::string email;
-  std::string regId;
-  std::vector<std::string> supportedSites;
-  std::vector<std::string> browserDescriptionItems;  // flat, "STOP"-separated
-  std::vector<SiteRule> siteRules;
+  std::string regId;      // in the clear only until it is stored
+  SeedLists own;          // lists of its own; an absent one is the shared list
   std::vector<SeedItem> items;
 };
 
 struct SeedData {
   std::optional<std::string> currentVersion;
+  SeedLists shared;  // serve every account without a list of its own
   std::vector<SeedAccount> accounts;
+};
+
+struct SeedSummary {
+  int accountsAdded = 0;
+  int accountsUpdated = 0;
+  int itemsAdded = 0;
+};
+
+// What an operator sees of an account: never its ID or account id.
+struct AccountSummary {
+  std::string email;
+  std::int64_t items = 0;
+  bool ownSupportedSites = false;
+  bool ownBrowserDescriptions = false;
+  bool ownSiteRules = false;
 };
 
 struct RemoteLogEntry {
@@ -72,16 +94,30 @@ std::string NormalizeRegId(std::string regId);
 
 class Storage {
  public:
-  // Opens or creates the database and its schema. Throws std::runtime_error.
+  // Opens or creates the database and its schema; a database of the first schema (IDs
+  // in the clear) is upgraded in place. Throws std::runtime_error.
   explicit Storage(const std::string& path);
 
-  // Loads the seed when the database holds no account yet; false when it was skipped.
-  // All or nothing: a failure leaves the database as it was and throws.
-  bool ImportSeedIfEmpty(const SeedData& seed, std::int64_t nowUtc);
+  // Merges the seed: its current version and shared lists replace the stored ones when
+  // it names them; an account new by e-mail is added with its ID hashed; an existing
+  // account keeps its ID, account id and items, and takes the seed's lists (its own
+  // where it names them, else the shared ones); seed items an account lacks are added.
+  // All or nothing: a failure (an account id that clashes) leaves the database as it
+  // was and throws std::runtime_error naming the seed entry.
+  SeedSummary MergeSeed(const SeedData& seed, std::int64_t nowUtc);
 
   std::optional<std::string> Setting(const std::string& key);
+  void SetSetting(const std::string& key, const std::string& value);
 
+  // The account whose e-mail and ID these are. Takes one slow hash check whether or
+  // not the e-mail has an account.
   std::optional<std::string> FindAccountId(const std::string& email, const std::string& regId);
+  // Adds an account with a random account id and the shared lists; false when the
+  // e-mail already has one.
+  bool AddAccount(const std::string& email, const std::string& regId);
+  // Gives the account a new ID; false when the e-mail has no account.
+  bool ResetId(const std::string& email, const std::string& regId);
+  std::vector<AccountSummary> Accounts();
   bool AccountExists(const std::string& accountId);
   std::vector<std::string> SupportedSites(const std::string& accountId);
   std::vector<std::string> BrowserDescriptionItems(const std::string& accountId);
@@ -106,7 +142,13 @@ class Storage {
   std::vector<InstallationReport> InstallationReports();
 
  private:
-  void CreateSchema();
+  void OpenSchema();
+  void UpgradeFromClearIds();
+  void ReplaceTexts(const char* table, const char* column, const std::string& owner,
+                    const std::vector<std::string>& values);
+  void ReplaceRules(const std::string& owner, const std::vector<SiteRule>& rules);
+  void MergeAccount(const SeedAccount& account, const std::string& where, std::int64_t nowUtc,
+                    SeedSummary& summary);
   std::string InsertItemLocked(const std::string& accountId, const std::string& siteType,
                                const std::string& siteName, const std::string& siteItemId,
                                std::int64_t addedUtc, const std::string& metadata);

@@ -1,8 +1,8 @@
 #pragma once
-// What tests read back from and set in a running service: a journal of the requests
-// received, with their parameters decoded and in the order sent, and per service method
-// an answer to give in place of the real one, or a delay before it. Shared by all of the
-// server's worker threads.
+// What tests read back from and set in a running service started with --test-controls:
+// a journal of the requests received, with their parameters decoded and in the order
+// sent (sign-in IDs redacted), and per service method an answer to give in place of the
+// real one, or a delay before it. Shared by all of the server's worker threads.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-namespace refsvc {
+#include "reference_service/request_query.h"
 
-using OrderedParams = std::vector<std::pair<std::string, std::string>>;
+namespace refsvc {
 
 struct JournalEntry {
   std::string httpMethod;
@@ -61,15 +61,6 @@ class TestControls {
   std::deque<JournalEntry> journal_;
   std::map<std::string, Fault> faults_;
 };
-
-// The raw query (without "?") as decoded pairs: "%XX" becomes the byte, "+" a blank; a
-// "%" not followed by two hexadecimal digits stays as it is.
-OrderedParams DecodeQuery(std::string_view query);
-
-// The service method that a request names, as faults are keyed: the "method" parameter
-// for "/access/api/<script>.php", "get_current_version" for the version check; empty for
-// every other address.
-std::string ServiceMethodOf(const std::string& path, const OrderedParams& params);
 
 // True for 127.0.0.1 (also in its IPv4-mapped form) and ::1.
 bool IsLoopbackAddress(const std::string& address);

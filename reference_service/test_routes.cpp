@@ -23,11 +23,32 @@ void Refuse(httplib::Response& response, int status, const std::string& reason) 
   response.set_content(reason, kTextType);
 }
 
-// Only a test on the same machine may steer the service. A proxy on this machine would
-// connect from the loopback address too, so a forwarded request is refused as well.
-bool AllowedPeer(const httplib::Request& request) {
-  return IsLoopbackAddress(request.remote_addr) && !request.has_header("Forwarded") &&
-         !request.has_header("X-Forwarded-For") && !request.has_header("X-Real-IP");
+// Why a request may not use the controls; empty when it may. Only a test on the same
+// machine may steer the service:
+// - A proxy on this machine connects from loopback too: a forwarded request is refused.
+// - A web page open in a browser here reaches loopback as well. Through a name of its
+//   own that resolves to 127.0.0.1 (DNS rebinding) it gets past the browser's
+//   same-origin rule, but its Host header is then that name; a plain cross-site request
+//   carries an Origin of another site, and Sec-Fetch-Site says "cross-site" or
+//   "same-site".
+std::string RefusalOf(const httplib::Request& request, const ControlGuard& guard) {
+  if (!IsLoopbackAddress(request.remote_addr)) return "test controls answer only to the loopback address";
+  for (const char* header : {"Forwarded", "X-Forwarded-For", "X-Real-IP"}) {
+    if (request.has_header(header)) return "test controls refuse forwarded requests";
+  }
+  const std::string port = std::to_string(guard.port->load());
+  const std::string host = request.get_header_value("Host");
+  if (host != "127.0.0.1:" + port && host != "[::1]:" + port) {
+    return "test controls answer only to Host 127.0.0.1:" + port + " or [::1]:" + port;
+  }
+  if (request.has_header("Origin") && request.get_header_value("Origin") != guard.scheme + "://" + host) {
+    return "test controls refuse cross-site requests";
+  }
+  if (request.has_header("Sec-Fetch-Site")) {
+    const std::string site = request.get_header_value("Sec-Fetch-Site");
+    if (site != "same-origin" && site != "none") return "test controls refuse cross-site requests";
+  }
+  return std::string();
 }
 
 void Json(httplib::Response& response, const OrderedJson& value) {
@@ -92,15 +113,25 @@ void SetFault(TestControls& controls, const httplib::Request& request, httplib::
 
 }  // namespace
 
-void RegisterTestRoutes(httplib::Server& server, Storage& storage, TestControls& controls) {
+void RegisterTestRoutes(httplib::Server& server, Storage& storage, TestControls& controls, ControlGuard guard) {
   using httplib::Request;
   using httplib::Response;
-  // Each handler runs only for an allowed peer.
-  const auto guarded = [](auto handler) {
-    return [handler](const Request& request, Response& response) {
-      if (!AllowedPeer(request)) return Refuse(response, 403, "test controls answer only to the loopback address");
+  // Each handler runs only for a request that passes the guard.
+  const auto guarded = [guard](auto handler) {
+    return [handler, guard](const Request& request, Response& response) {
+      const std::string refusal = RefusalOf(request, guard);
+      if (!refusal.empty()) return Refuse(response, 403, refusal);
       handler(request, response);
     };
+  };
+  // Controls that change state take POST only (parameters in the query or a form body):
+  // a GET is what a link, an image or a prefetch sends without anyone asking.
+  const auto postOnly = [&server, &guarded](const char* path, auto handler) {
+    server.Post(path, guarded(handler));
+    server.Get(path, guarded([](const Request&, Response& response) {
+                 response.set_header("Allow", "POST");
+                 Refuse(response, 405, "this test control changes state: use POST");
+               }));
   };
   server.Get("/test/journal", guarded([&controls](const Request&, Response& response) {
                Json(response, JournalJson(controls));
@@ -108,20 +139,20 @@ void RegisterTestRoutes(httplib::Server& server, Storage& storage, TestControls&
   server.Get("/test/remote-log", guarded([&storage](const Request&, Response& response) {
                Json(response, RemoteLogJson(storage));
              }));
-  server.Get("/test/fault", guarded([&controls](const Request& request, Response& response) {
-               SetFault(controls, request, response);
-             }));
-  server.Get("/test/clear-fault", guarded([&controls](const Request& request, Response& response) {
-               const std::string method = request.get_param_value("method");
-               if (method.empty()) return Refuse(response, 400, "missing parameter: method");
-               controls.ClearFault(method);
-               response.set_content("ok", kTextType);
-             }));
-  server.Get("/test/clear", guarded([&controls, &storage](const Request&, Response& response) {
-               controls.Clear();
-               storage.ClearRemoteLog();
-               response.set_content("ok", kTextType);
-             }));
+  postOnly("/test/fault", [&controls](const Request& request, Response& response) {
+    SetFault(controls, request, response);
+  });
+  postOnly("/test/clear-fault", [&controls](const Request& request, Response& response) {
+    const std::string method = request.get_param_value("method");
+    if (method.empty()) return Refuse(response, 400, "missing parameter: method");
+    controls.ClearFault(method);
+    response.set_content("ok", kTextType);
+  });
+  postOnly("/test/clear", [&controls, &storage](const Request&, Response& response) {
+    controls.Clear();
+    storage.ClearRemoteLog();
+    response.set_content("ok", kTextType);
+  });
 }
 
 }  // namespace refsvc

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the answer-reader fuzz targets with clang and runs each for about 20 seconds
-# from its seed answers. Prints "PASS fuzz_<name>" or "FAIL fuzz_<name>" per target;
+# Builds the fuzz targets with clang (the program's readers of service answers and the
+# reference service's readers of queries, Base64, seeds and site rules) and runs each
+# for about 20 seconds from its seed inputs. Prints "PASS fuzz_<name>" or "FAIL fuzz_<name>" per target;
 # exits non-zero on any crash, sanitizer report or uncaught exception.
 #   scripts/fuzz.sh [seconds]
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
 seconds=${1:-20}
-targets=(get_item parse_site_information get_supported_sites get_media_metadata)
+targets=(get_item parse_site_information get_supported_sites get_media_metadata
+         service_query service_base64 service_seed service_rules)
 
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; echo "FAIL configure"; exit 1; }

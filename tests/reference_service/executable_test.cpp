@@ -93,6 +93,8 @@ TEST(Executable, AnnouncesItsPortServesAndStopsCleanlyOnSignal) {
         "/access/api/web-account.php?method=get_account_id&reg_email=demo%40quillory.test&reg_id=DEMO1234");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->body, "demo-account");
+    // Without --test-controls there are none.
+    EXPECT_EQ(client.Get("/test/journal")->status, 404);
 
     service.Signal(signal);
     EXPECT_EQ(service.Wait(), 0) << "signal " << signal;
@@ -106,6 +108,28 @@ TEST(Executable, RefusesToStartOnABadSeed) {
                         dir.File("seed.json").string()});
   EXPECT_EQ(service.ReadLine(), "");
   EXPECT_EQ(service.Wait(), 1);
+}
+
+TEST(Executable, AnAccountAddedByTheOperatorCanSignIn) {
+  refsvc_test::TempDir dir;
+  const std::string db = dir.File("d.sqlite3").string();
+  ChildProcess add({"/bin/sh", "-c",
+                    "printf 'NEW-ID-7\\n' | \"$0\" add-account --db \"$1\" --email New@Example.test",
+                    QUILLORY_REFERENCE_SERVICE, db});
+  EXPECT_EQ(add.ReadLine(), "account added: new@example.test\n");
+  EXPECT_EQ(add.Wait(), 0);
+
+  ChildProcess service({QUILLORY_REFERENCE_SERVICE, "--port", "0", "--db", db});
+  std::smatch match;
+  const std::string line = service.ReadLine();
+  ASSERT_TRUE(std::regex_match(line, match, std::regex(R"(listening on 127\.0\.0\.1:(\d+)\n)"))) << line;
+  httplib::Client client("127.0.0.1", std::stoi(match[1].str()));
+  const auto answer = client.Get(
+      "/access/api/web-account.php?method=get_account_id&reg_email=new%40example.test&reg_id=new-id-7");
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(std::regex_match(answer->body, std::regex("[0-9a-f]{32}"))) << answer->body;
+  service.Signal(SIGTERM);
+  EXPECT_EQ(service.Wait(), 0);
 }
 
 }  // namespace

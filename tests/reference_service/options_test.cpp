@@ -15,12 +15,13 @@ TEST(CommandLine, DefaultsListenLocallyOnTheFixedPortWithTheDefaultDatabase) {
   EXPECT_EQ(line.options.host, "127.0.0.1");
   EXPECT_EQ(line.options.port, refsvc::kDefaultPort);
   EXPECT_EQ(line.options.databasePath, refsvc::kDefaultDatabasePath);
+  EXPECT_FALSE(line.options.testControls);
 }
 
 TEST(CommandLine, ReadsEveryOption) {
   const auto line = ParseCommandLine({"--port", "0", "--db", "d.sqlite", "--seed", "s.json", "--journal", "j.txt",
                                       "--installer", "setup.exe", "--current-version", "2.0.0", "--host",
-                                      "0.0.0.0", "--tls-cert", "c.pem", "--tls-key", "k.pem"});
+                                      "0.0.0.0", "--tls-cert", "c.pem", "--tls-key", "k.pem", "--test-controls"});
   ASSERT_EQ(line.error, "");
   EXPECT_EQ(line.options.port, 0);
   EXPECT_EQ(line.options.databasePath, "d.sqlite");
@@ -31,6 +32,7 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(line.options.host, "0.0.0.0");
   EXPECT_EQ(line.options.tlsCertificatePath, "c.pem");
   EXPECT_EQ(line.options.tlsKeyPath, "k.pem");
+  EXPECT_TRUE(line.options.testControls);
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {

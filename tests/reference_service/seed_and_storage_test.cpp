@@ -1,3 +1,5 @@
+// Seeds: reading and checking, merging into a new or a used database; the stored form of
+// IDs and the upgrade of a database that kept them in the clear.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,6 +7,8 @@
 #include <vector>
 
 #include "reference_service/seed_loader.h"
+#include "reference_service/site_rules.h"
+#include "reference_service/sqlite_handle.h"
 #include "reference_service/storage.h"
 #include "test_service.h"
 
@@ -23,43 +27,33 @@ TEST(Seed, BrowserDescriptionsBecomeTheFlatStopSeparatedList) {
   const std::vector<std::string> expected = {" Alt0151 Browser", "4", "50021", "Navigation", "1", "2", "50004", "", "0",
                                              "STOP", "", "4", "50004", "Address", "0", "STOP"};
   ASSERT_EQ(seed.accounts.size(), 1u);
-  EXPECT_EQ(seed.accounts[0].browserDescriptionItems, expected);
+  EXPECT_EQ(seed.accounts[0].own.browserDescriptionItems, expected);
 }
 
-TEST(Seed, TopLevelListsServeAccountsThatNameNoneOfTheirOwn) {
-  const auto seed = ParseSeed(R"J({
-      "supported_sites": ["shared.test/"],
-      "site_rules": [{"site_type": "store", "site_name": "Shared", "pattern": "shared\\.test/([0-9]+)"}],
-      "accounts": [
-        {"email": "a@b.test", "id": "A"},
-        {"email": "c@d.test", "id": "C", "supported_sites": [], "site_rules": [
-          {"site_type": "media", "site_name": "Own", "pattern": "own\\.test/([0-9]+)"}]}]})J");
-  ASSERT_EQ(seed.accounts.size(), 2u);
-  EXPECT_EQ(seed.accounts[0].supportedSites, std::vector<std::string>{"shared.test/"});
-  ASSERT_EQ(seed.accounts[0].siteRules.size(), 1u);
-  EXPECT_EQ(seed.accounts[0].siteRules[0].siteName, "Shared");
-  EXPECT_TRUE(seed.accounts[1].supportedSites.empty());
-  ASSERT_EQ(seed.accounts[1].siteRules.size(), 1u);
-  EXPECT_EQ(seed.accounts[1].siteRules[0].siteName, "Own");
-}
-
-TEST(Seed, ErrorsNameThePlaceOfTheFault) {
+TEST(Seed, ErrorsNameTheEntryAndTheFault) {
   const struct {
     const char* json;
-    const char* place;
+    const char* message;
   } cases[] = {
       {"{", "not valid JSON"},
       {"[]", "top level"},
       {R"J({"accounts": [{"email": "a@b.test"}]})J", "accounts[0].id"},
-      {R"J({"accounts": [{"email": "a@b.test", "id": ""}]})J", "accounts[0]"},
-      {R"J({"site_rules": [{"site_type": "book", "site_name": "S", "pattern": "s/(x)"}]})J", "seed.site_rules[0]"},
+      {R"J({"accounts": [{"email": "a@b.test", "id": ""}]})J", "accounts[0]: email and id"},
+      {R"J({"accounts": [{"email": "a@b.test", "id": "A"}, {"email": "A@B.test", "id": "B"}]})J",
+       "accounts[1].email: accounts[0] has the same e-mail"},
+      {R"J({"accounts": [{"email": "a@b.test", "id": "A", "account_id": "x"},
+                         {"email": "c@d.test", "id": "C", "account_id": "x"}]})J",
+       "accounts[1].account_id: accounts[0] has the same account id"},
+      {R"J({"site_rules": [{"site_type": "book", "site_name": "S", "pattern": "s/(x)"}]})J", "site_rules[0]: site type"},
+      {R"J({"site_rules": [{"site_type": "media", "site_name": "S", "pattern": "s/(?=x)(y)"}]})J",
+       "site_rules[0]: pattern does not compile"},
+      {R"J({"site_rules": [{"site_type": "media", "site_name": "S", "pattern": "((a{1000}){1000}){1000}(b)"}]})J",
+       "site_rules[0]: pattern does not compile"},
       {R"J({"accounts": [{"email": "a", "id": "b", "site_rules": [
-          {"site_type": "media", "site_name": "S", "pattern": "s/x"}]}]})J", "accounts[0].site_rules[0]"},
+          {"site_type": "media", "site_name": "S", "pattern": "s/x"}]}]})J", "accounts[0].site_rules[0]: pattern has no"},
       {R"J({"accounts": [{"email": "a", "id": "b", "browser_descriptions": [
           {"title_suffix": "x", "steps": [{"scope": 4}]}]}]})J", "accounts[0].browser_descriptions[0].steps[0]"},
-      {R"J({"accounts": [{"email": "a", "id": "b", "items": [
-          {"site_type": "media", "site_name": "S", "site_item_id": "1", "added_utc": "5"}]}]})J",
-       "accounts[0].items[0].added_utc"},
+      {R"J({"supported_sites": "a.test/"})J", "supported_sites: must be an array"},
       {R"J({"current_version": 121})J", "current_version"},
   };
   for (const auto& c : cases) {
@@ -67,34 +61,245 @@ TEST(Seed, ErrorsNameThePlaceOfTheFault) {
       ParseSeed(c.json);
       ADD_FAILURE() << "accepted: " << c.json;
     } catch (const SeedError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.place), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
   }
 }
 
-TEST(Seed, TheShippedDemoSeedLoadsWithItsDemoAccount) {
+// One item of an account, as the seed writes it; `member` is the rest of the item.
+std::string SeedWithItem(const std::string& member) {
+  return R"J({"accounts": [{"email": "a@b.test", "id": "A", "items": [
+      {"site_type": "media", "site_name": "S", "site_item_id": "1")J" +
+         (member.empty() ? std::string() : ", " + member) + "}]}]}";
+}
+
+TEST(Seed, ItemTimesAndMetadataMustBeWhatTheClientReads) {
+  const struct {
+    std::string member;
+    const char* message;  // empty: accepted
+  } cases[] = {
+      {R"("added_utc": 1)", ""},
+      {R"("added_utc": 2147483647)", ""},
+      {R"("added_utc": 0)", "added_utc: must be a whole number from 1 to 2147483647"},
+      {R"("added_utc": 2147483648)", "added_utc: must be"},
+      {R"("added_utc": 18446744073709551615)", "added_utc: must be"},
+      {R"("added_utc": -5)", "added_utc: must be"},
+      {R"("added_utc": "5")", "added_utc: must be"},
+      {R"("added_utc": 5.5)", "added_utc: must be"},
+      {R"("metadata": "")", ""},
+      {R"("metadata": {"mediaFolder": "IN_COLLECTION", "mediaDownloading": true, "year": "2020"})", ""},
+      {R"("metadata": "{\"mediaProgress\":\"STARTED\",\"title\":\"T\"}")", ""},
+      {R"("metadata": {"mediaDownloading": "true"})", "metadata: mediaDownloading must be true or false"},
+      {R"("metadata": {"year": 2020})", "metadata: year must be a text"},
+      {R"("metadata": {"mediafolder": "IN_COLLECTION"})", "metadata: unknown key \"mediafolder\""},
+      {R"("metadata": {"mediaFolder": "SHELF"})", "metadata: mediaFolder must be"},
+      {R"("metadata": {"mediaProgress": "DONE"})", "metadata: mediaProgress must be"},
+      {R"("metadata": {"title": {"nested": [[[]]]}})", "metadata: title must be a text"},
+      {R"("metadata": "{\"title\":")", "metadata: is not valid JSON"},
+      {R"("metadata": "[\"IN_COLLECTION\"]")", "metadata: must be a JSON object"},
+      {R"("metadata": "null")", "metadata: must be a JSON object"},
+      {R"("metadata": 5)", "metadata: must be a text or an object"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseSeed(SeedWithItem(c.member));
+      EXPECT_STREQ(c.message, "") << c.member;
+    } catch (const SeedError& error) {
+      EXPECT_NE(std::string(error.what()).find(std::string("accounts[0].items[0].") + c.message), std::string::npos)
+          << c.member << ": " << error.what();
+      EXPECT_STRNE(c.message, "") << c.member << ": " << error.what();
+    }
+  }
+}
+
+TEST(Seed, TheShippedDemoSeedLoadsAndItsRulesReadAddressesWithAndWithoutScheme) {
   Storage storage(":memory:");
-  ASSERT_TRUE(storage.ImportSeedIfEmpty(refsvc::LoadSeedFile(QUILLORY_DEMO_SEED), 1));
+  storage.MergeSeed(refsvc::LoadSeedFile(QUILLORY_DEMO_SEED), 1);
   const auto accountId = storage.FindAccountId("demo@quillory.test", "DEMO1234");
   ASSERT_TRUE(accountId);
-  EXPECT_EQ(storage.SiteRules(*accountId).size(), 4u);
+  const auto rules = storage.SiteRules(*accountId);
+  EXPECT_EQ(rules.size(), 4u);
+  for (const char* address : {"https://media.example.test/item/m-1001", "media.example.test/item/m-1001",
+                              "http://media.example.test/item/m-1001?x=1"}) {
+    const auto page = refsvc::MatchSiteRules(rules, address);
+    ASSERT_TRUE(page) << address;
+    EXPECT_EQ(page->siteItemId, "m-1001") << address;
+  }
+  EXPECT_FALSE(refsvc::MatchSiteRules(rules, "elsewhere.test/?media.example.test/item/m-1001"));
   const auto browsers = storage.BrowserDescriptionItems(*accountId);
   ASSERT_FALSE(browsers.empty());
   EXPECT_EQ(browsers.back(), "STOP");
   EXPECT_NE(std::find(browsers.begin(), browsers.end(), " Alt0151 Mozilla Firefox"), browsers.end());
 }
 
-TEST(Storage, SeedGoesOnlyIntoAnEmptyDatabaseAndWhollyOrNotAtAll) {
-  Storage storage(":memory:");
-  refsvc::SeedData duplicate = ParseSeed(
-      R"J({"accounts": [{"email": "a@b.test", "id": "A"}, {"email": "A@B.test", "id": "a"}]})J");
-  EXPECT_THROW(storage.ImportSeedIfEmpty(duplicate, 1), std::runtime_error);
-  EXPECT_FALSE(storage.FindAccountId("a@b.test", "A"));  // the first account was rolled back too
+constexpr char kFirstSeed[] = R"J({
+  "current_version": "1.21.0",
+  "supported_sites": ["shared.test/"],
+  "site_rules": [{"site_type": "store", "site_name": "Shared", "pattern": "shared\\.test/([0-9]+)"}],
+  "accounts": [
+    {"email": "a@b.test", "id": "A", "account_id": "acc-a",
+     "items": [{"site_type": "store", "site_name": "Shared", "site_item_id": "1", "added_utc": 100}]},
+    {"email": "c@d.test", "id": "C", "account_id": "acc-c", "supported_sites": [],
+     "site_rules": [{"site_type": "media", "site_name": "Own", "pattern": "own\\.test/([0-9]+)"}]}
+  ]})J";
 
-  const refsvc::SeedData seed = ParseSeed(R"J({"accounts": [{"email": "a@b.test", "id": "A"}]})J");
-  EXPECT_TRUE(storage.ImportSeedIfEmpty(seed, 1));
-  EXPECT_FALSE(storage.ImportSeedIfEmpty(ParseSeed(R"J({"accounts": [{"email": "x@y.test", "id": "X"}]})J"), 1));
-  EXPECT_FALSE(storage.FindAccountId("x@y.test", "X"));
+TEST(Storage, TopLevelListsServeEveryAccountWithoutItsOwn) {
+  Storage storage(":memory:");
+  storage.MergeSeed(ParseSeed(kFirstSeed), 1);
+  EXPECT_EQ(storage.SupportedSites("acc-a"), std::vector<std::string>{"shared.test/"});
+  ASSERT_EQ(storage.SiteRules("acc-a").size(), 1u);
+  EXPECT_EQ(storage.SiteRules("acc-a")[0].siteName, "Shared");
+  EXPECT_TRUE(storage.SupportedSites("acc-c").empty());  // its own list, empty
+  ASSERT_EQ(storage.SiteRules("acc-c").size(), 1u);
+  EXPECT_EQ(storage.SiteRules("acc-c")[0].siteName, "Own");
+  // An account added later by the operator sees the shared lists.
+  ASSERT_TRUE(storage.AddAccount("new@b.test", "N"));
+  const auto added = storage.FindAccountId("new@b.test", "n");
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->size(), 32u);
+  EXPECT_EQ(storage.SupportedSites(*added), std::vector<std::string>{"shared.test/"});
+  EXPECT_TRUE(storage.SupportedSites("").empty());  // the shared list is no account's
+}
+
+TEST(Storage, ASeedForAUsedDatabaseIsMergedKeepingIdsAndItems) {
+  Storage storage(":memory:");
+  storage.MergeSeed(ParseSeed(kFirstSeed), 1);
+  const std::string added = storage.InsertItem("acc-a", "store", "Shared", "2", 200);
+  storage.UpdateItemMetadata(storage.FindItem("acc-a", "Shared", "1")->itemId, "{\"changed\":1}");
+
+  const auto summary = storage.MergeSeed(ParseSeed(R"J({
+    "current_version": "1.22.0",
+    "site_rules": [{"site_type": "store", "site_name": "Shared2", "pattern": "shared2\\.test/([0-9]+)"}],
+    "accounts": [
+      {"email": "A@B.test", "id": "CHANGED",
+       "items": [{"site_type": "store", "site_name": "Shared", "site_item_id": "1", "added_utc": 999},
+                 {"site_type": "store", "site_name": "Shared", "site_item_id": "3", "added_utc": 300}]},
+      {"email": "c@d.test", "id": "C"},
+      {"email": "e@f.test", "id": "E", "account_id": "acc-e"}
+    ]})J"), 5);
+  EXPECT_EQ(summary.accountsAdded, 1);
+  EXPECT_EQ(summary.accountsUpdated, 2);
+  EXPECT_EQ(summary.itemsAdded, 1);
+
+  EXPECT_EQ(storage.Setting("current_version"), "1.22.0");
+  // a@b.test keeps its ID and account id; its items stay as the user left them.
+  EXPECT_EQ(storage.FindAccountId("a@b.test", "A"), "acc-a");
+  EXPECT_FALSE(storage.FindAccountId("a@b.test", "CHANGED"));
+  EXPECT_EQ(storage.FindItem("acc-a", "Shared", "1")->metadata, "{\"changed\":1}");
+  EXPECT_EQ(storage.FindItem("acc-a", "Shared", "1")->addedUtc, 100);
+  EXPECT_EQ(storage.FindItem(added)->siteItemId, "2");
+  EXPECT_EQ(storage.FindItem("acc-a", "Shared", "3")->addedUtc, 300);
+  // Lists the seed names replace the stored ones; those it leaves out stay.
+  EXPECT_EQ(storage.SiteRules("acc-a")[0].siteName, "Shared2");
+  EXPECT_EQ(storage.SupportedSites("acc-a"), std::vector<std::string>{"shared.test/"});
+  // c@d.test names no lists of its own this time: it takes the shared ones.
+  EXPECT_EQ(storage.SiteRules("acc-c")[0].siteName, "Shared2");
+  EXPECT_EQ(storage.SupportedSites("acc-c"), std::vector<std::string>{"shared.test/"});
+  EXPECT_EQ(storage.FindAccountId("e@f.test", "E"), "acc-e");
+}
+
+TEST(Storage, AMergeThatClashesChangesNothingAndNamesTheEntry) {
+  Storage storage(":memory:");
+  storage.MergeSeed(ParseSeed(kFirstSeed), 1);
+  const struct {
+    const char* seed;
+    const char* message;
+  } cases[] = {
+      {R"J({"current_version": "9", "accounts": [{"email": "new@b.test", "id": "N"},
+           {"email": "a@b.test", "id": "A", "account_id": "other"}]})J",
+       "accounts[1].account_id: the stored account of a@b.test has another account id"},
+      {R"J({"current_version": "9", "accounts": [{"email": "new@b.test", "id": "N", "account_id": "acc-c"}]})J",
+       "accounts[0].account_id: another account already has this account id"},
+  };
+  for (const auto& c : cases) {
+    try {
+      storage.MergeSeed(ParseSeed(c.seed), 1);
+      ADD_FAILURE() << "merged: " << c.seed;
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(storage.FindAccountId("new@b.test", "N"));
+    EXPECT_EQ(storage.Setting("current_version"), "1.21.0");
+  }
+}
+
+TEST(Storage, IdsAreStoredOnlyAsSaltedSlowHashes) {
+  refsvc_test::TempDir dir;
+  const std::string path = dir.File("data.sqlite3").string();
+  {
+    Storage storage(path);
+    storage.MergeSeed(ParseSeed(R"J({"accounts": [{"email": "a@b.test", "id": "SECRETID1"},
+                                                  {"email": "c@d.test", "id": "SECRETID1"}]})J"),
+                      1);
+    ASSERT_TRUE(storage.AddAccount("e@f.test", "SECRETID2"));
+    ASSERT_TRUE(storage.ResetId("c@d.test", "secretid3"));
+    EXPECT_TRUE(storage.FindAccountId("C@D.TEST", "SECRETID3"));
+    EXPECT_FALSE(storage.FindAccountId("c@d.test", "SECRETID1"));
+    EXPECT_FALSE(storage.FindAccountId("nobody@d.test", "SECRETID1"));
+    EXPECT_FALSE(storage.AddAccount("E@F.test", "OTHER"));
+    EXPECT_FALSE(storage.ResetId("nobody@d.test", "X"));
+  }
+  refsvc::SqliteConnection db(path);
+  refsvc::SqliteStatement rows(db, "SELECT id_hash FROM accounts ORDER BY email");
+  std::vector<std::string> hashes;
+  while (rows.Step()) hashes.push_back(rows.Text(0));
+  ASSERT_EQ(hashes.size(), 3u);
+  for (const std::string& hash : hashes) EXPECT_EQ(hash.rfind("$argon2id$v=19$m=12288,t=3,p=1$", 0), 0u) << hash;
+  EXPECT_NE(hashes[0], hashes[1]);  // salted
+  for (const char* file : {"data.sqlite3", "data.sqlite3-wal"}) {
+    const std::string bytes = refsvc_test::ReadFile(dir.File(file));
+    for (const char* id : {"SECRETID", "secretid"}) EXPECT_EQ(bytes.find(id), std::string::npos) << file;
+  }
+}
+
+TEST(Storage, ADatabaseWithIdsInTheClearIsUpgradedInPlace) {
+  refsvc_test::TempDir dir;
+  const std::string path = dir.File("old.sqlite3").string();
+  {
+    refsvc::SqliteConnection db(path);
+    db.Execute(R"sql(
+      CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+      CREATE TABLE accounts (account_id TEXT PRIMARY KEY, email TEXT NOT NULL, reg_id TEXT NOT NULL,
+                             UNIQUE (email, reg_id));
+      CREATE TABLE supported_sites (account_id TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE,
+                                    position INTEGER NOT NULL, pattern TEXT NOT NULL, PRIMARY KEY (account_id, position));
+      CREATE TABLE browser_description_items (account_id TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE,
+                                              position INTEGER NOT NULL, item TEXT NOT NULL,
+                                              PRIMARY KEY (account_id, position));
+      CREATE TABLE site_rules (account_id TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE,
+                               position INTEGER NOT NULL, site_type TEXT NOT NULL, site_name TEXT NOT NULL,
+                               pattern TEXT NOT NULL, PRIMARY KEY (account_id, position));
+      CREATE TABLE items (item_id TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE,
+                          site_type TEXT NOT NULL, site_name TEXT NOT NULL, site_item_id TEXT NOT NULL,
+                          added_utc INTEGER NOT NULL, metadata TEXT NOT NULL DEFAULT '',
+                          UNIQUE (account_id, site_name, site_item_id));
+      CREATE TABLE remote_log (entry INTEGER PRIMARY KEY, received_utc INTEGER NOT NULL, app_name TEXT NOT NULL,
+                               severity TEXT NOT NULL, message TEXT NOT NULL, app_version TEXT NOT NULL);
+      CREATE TABLE installation_reports (report INTEGER PRIMARY KEY, received_utc INTEGER NOT NULL,
+                                         remote_address TEXT NOT NULL, parameters TEXT NOT NULL);
+      INSERT INTO accounts VALUES ('acc-a', 'a@b.test', 'OLDID1'), ('acc-b', 'b@b.test', 'OLDID2');
+      INSERT INTO supported_sites VALUES ('acc-a', 0, 'a.test/'), ('acc-b', 0, 'b.test/');
+      INSERT INTO site_rules VALUES ('acc-a', 0, 'store', 'A', 'a\.test/([0-9]+)');
+      INSERT INTO browser_description_items VALUES ('acc-b', 0, ' - B'), ('acc-b', 1, 'STOP');
+      INSERT INTO items VALUES ('item-1', 'acc-a', 'store', 'A', '7', 123, '{}');
+      PRAGMA user_version = 1;
+    )sql");
+  }
+  {
+    Storage storage(path);
+    EXPECT_EQ(storage.FindAccountId("a@b.test", "oldid1"), "acc-a");
+    EXPECT_EQ(storage.FindAccountId("b@b.test", "OLDID2"), "acc-b");
+    EXPECT_FALSE(storage.FindAccountId("b@b.test", "OLDID1"));
+    EXPECT_EQ(storage.SupportedSites("acc-a"), std::vector<std::string>{"a.test/"});
+    EXPECT_EQ(storage.SupportedSites("acc-b"), std::vector<std::string>{"b.test/"});
+    EXPECT_EQ(storage.SiteRules("acc-a").size(), 1u);
+    EXPECT_TRUE(storage.SiteRules("acc-b").empty());
+    EXPECT_EQ(storage.BrowserDescriptionItems("acc-b"), (std::vector<std::string>{" - B", "STOP"}));
+    EXPECT_EQ(storage.FindItem("item-1")->addedUtc, 123);
+  }
+  Storage reopened(path);  // opens as it is now, without a second upgrade
+  EXPECT_EQ(reopened.FindAccountId("a@b.test", "OLDID1"), "acc-a");
+  EXPECT_EQ(refsvc_test::ReadFile(path).find("OLDID"), std::string::npos);
 }
 
 TEST(Storage, ItemsSurviveReopeningTheDatabaseFile) {
@@ -104,7 +309,7 @@ TEST(Storage, ItemsSurviveReopeningTheDatabaseFile) {
   std::string accountId;
   {
     Storage storage(path);
-    storage.ImportSeedIfEmpty(ParseSeed(R"J({"accounts": [{"email": "a@b.test", "id": "A"}]})J"), 1);
+    storage.MergeSeed(ParseSeed(R"J({"accounts": [{"email": "a@b.test", "id": "A"}]})J"), 1);
     accountId = *storage.FindAccountId("a@b.test", "A");
     itemId = storage.InsertItem(accountId, "store", "Shop", "42", 1234);
     storage.UpdateItemMetadata(itemId, "{\"k\":\"v\"}");

@@ -262,7 +262,44 @@ TEST_F(ApiTest, JournalHoldsEachRequestTargetAsSent) {
   for (const auto& target : targets) Client().Get(target.c_str());
   std::string expected;
   for (const auto& target : targets) expected += target + "\n";
+  // All but the sign-in ID.
+  expected.replace(expected.find("reg_id=ALICE1"), 13, "reg_id=<redacted>");
   EXPECT_EQ(refsvc_test::ReadFile(dir_.File("journal.txt")), expected);
+}
+
+std::string SignIn(ApiTest& test, const std::string& id, int expectedStatus = 200) {
+  const auto result = test.Client().Get(
+      ("/access/api/web-account.php" +
+       Query({{"method", "get_account_id"}, {"reg_email", "alice@example.test"}, {"reg_id", id}}))
+          .c_str());
+  if (!result) return "<no answer>";
+  EXPECT_EQ(result->status, expectedStatus) << id;
+  return result->body;
+}
+
+TEST_F(ApiTest, FailedSignInsAreThrottledPerPeerOnBothWaysOfSigningIn) {
+  EXPECT_EQ(SignIn(*this, "ALICE1"), kAlice);
+  for (int failure = 1; failure <= 10; ++failure) EXPECT_EQ(SignIn(*this, "GUESS" + std::to_string(failure)), "");
+  // Blocked now: even the right ID is refused without being checked, on the account
+  // page as well.
+  EXPECT_EQ(SignIn(*this, "ALICE1", 429), "Too many failed sign-ins from this address; try again in a minute.");
+  const auto page = Client().Post("/account/", "email=alice%40example.test&id=ALICE1",
+                                  "application/x-www-form-urlencoded");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 429);
+  EXPECT_EQ(page->body.find("Watched"), std::string::npos);
+  // Other methods go on as usual.
+  EXPECT_EQ(Api({{"method", "get_supported_sites"}, {"account_id", kAlice}}), R"(["films.test/","shop.test/"])");
+}
+
+TEST_F(ApiTest, FailuresOnTheAccountPageCountTowardsTheSameBlock) {
+  for (int failure = 1; failure <= 10; ++failure) {
+    const auto page = Client().Post("/account/", "email=alice%40example.test&id=WRONG" + std::to_string(failure),
+                                    "application/x-www-form-urlencoded");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+  }
+  EXPECT_EQ(SignIn(*this, "ALICE1", 429).empty(), false);
 }
 
 }  // namespace

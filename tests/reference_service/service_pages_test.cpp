@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "reference_service/reference_service.h"
 #include "reference_service/storage.h"
+#include "reference_service/test_controls.h"
 #include "test_service.h"
 
 namespace {
@@ -21,7 +23,7 @@ TEST_F(PagesTest, ProbeAndVersionAnswerPlainText) {
   // Compared byte for byte by the client: no line end after the version.
   EXPECT_EQ(Body("/access/get-current-version.php?id=quillory&version=1.21.0"), "1.22.0");
 
-  refsvc::Options options;
+  refsvc::Options options = refsvc_test::WithControls();
   options.currentVersion = "9.9.9";
   Start(options);
   EXPECT_EQ(Body("/access/get-current-version.php?id=quillory&version=1.21.0"), "9.9.9");
@@ -35,7 +37,7 @@ TEST_F(PagesTest, DownloadServesTheInstallerOrSaysWhereToGetIt) {
 
   const std::string installer("MZ\x90\0\x03 installer bytes", 20);
   refsvc_test::WriteFile(dir_.File("Quillory Setup.exe"), installer);
-  refsvc::Options options;
+  refsvc::Options options = refsvc_test::WithControls();
   options.installerPath = dir_.File("Quillory Setup.exe").string();
   Start(options);
   const auto result = Client().Get("/access/get-file.php?id=quillory");
@@ -99,12 +101,30 @@ TEST_F(PagesTest, AccountPageShowsOnlyTheSignedInAccountsListsEscaped) {
   EXPECT_FALSE(Contains(refused->body, "2023-11-14"));
 }
 
-TEST_F(PagesTest, DataOutlivesARestartAndTheSeedIsNotLoadedTwice) {
+TEST_F(PagesTest, DataOutlivesARestartAndTheSeedIsMergedAgainWithoutLoss) {
   const std::string itemId = Data().InsertItem(kAlice, "store", "Shop", "7", 1);
-  Start(refsvc::Options());
-  EXPECT_FALSE(service_->Service().SeedLoaded());
+  ASSERT_TRUE(service_->Service().SeedMerged());
+  EXPECT_EQ(service_->Service().SeedMerged()->accountsAdded, 2);
+  Start(refsvc_test::WithControls());
+  ASSERT_TRUE(service_->Service().SeedMerged());
+  EXPECT_EQ(service_->Service().SeedMerged()->accountsAdded, 0);
+  EXPECT_EQ(service_->Service().SeedMerged()->accountsUpdated, 2);
   EXPECT_EQ(Api({{"method", "get_item_id"}, {"account_id", kAlice}, {"site_name", "Shop"}, {"site_item_id", "7"}}),
             itemId);
+}
+
+TEST_F(PagesTest, BodiesOverTheLimitAreRefusedBeforeTheyAreRead) {
+  const std::string atLimit(refsvc::kMaxRequestBodyBytes, 'x');
+  const auto accepted = Client().Post("/account/", atLimit, "text/plain");
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->status, 200);
+  EXPECT_TRUE(Contains(accepted->body, "<form method=\"post\""));
+  for (const char* path : {"/account/", "/access/api/quillory.php", "/test/fault?method=get_item&status=500"}) {
+    const auto refused = Client().Post(path, atLimit + "x", "text/plain");
+    ASSERT_TRUE(refused) << path;
+    EXPECT_EQ(refused->status, 413) << path;
+  }
+  EXPECT_FALSE(service_->Service().Controls()->FaultFor("get_item"));
 }
 
 }  // namespace

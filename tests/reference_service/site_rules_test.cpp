@@ -15,6 +15,7 @@ const std::vector<SiteRule> kRules = {
     {"store", "Shop", R"(shop\.test/p/([0-9]+))"},
     {"store", "ShopDuplicate", R"(shop\.test/p/([0-9]+))"},  // never reached: the first rule wins
     {"profile", "Broken", R"(people\.test/([a-z)"},          // does not compile: passed over
+    {"profile", "Lookahead", R"(people\.test/(?=u)(u))"},    // not RE2 syntax: passed over
     {"profile", "People", R"(people\.test/u/([a-z]+))"},
 };
 
@@ -37,14 +38,33 @@ TEST(SiteRules, FirstMatchingRuleGivesTypeNameAndCapturedId) {
   }
 }
 
-TEST(SiteRules, UnmatchedOrUnusableAddressesAreNotIdentified) {
-  const std::string tooLong = "https://shop.test/p/1?" + std::string(refsvc::kMaxAddressLength, 'a');
+TEST(SiteRules, UnmatchedAddressesAreNotIdentified) {
   for (const std::string& address : {std::string(), std::string("https://FILMS.test/title/a"),
-                                     std::string("https://example.test/shop.test/p/x"), tooLong}) {
-    EXPECT_FALSE(MatchSiteRules(kRules, address)) << address.substr(0, 60);
+                                     std::string("https://example.test/shop.test/p/x")}) {
+    EXPECT_FALSE(MatchSiteRules(kRules, address)) << address;
   }
 }
 
+// Rules and addresses that make a backtracking engine recurse once per character (and
+// overflow its stack) or take exponential time. Each case would crash or hang the
+// test with such an engine.
+TEST(SiteRules, AnyRuleOnALongAddressIsMatchedWithoutDeepRecursionOrBacktracking) {
+  const std::string longTail(1 << 20, 'a');
+  const struct {
+    std::string pattern, address;
+    bool matches;
+  } cases[] = {
+      {"(.*)", "https://x.test/" + longTail, true},
+      {"^https://x\\.test/((?:a|aa)*)$", "https://x.test/" + longTail, true},
+      {"((a*)*)b", longTail, false},
+      {"((a|a)*)b", std::string(4096, 'a'), false},
+      {"(\\w+\\s?)+$", std::string(5000, 'x') + "!", false},
+  };
+  for (const auto& c : cases) {
+    const auto page = MatchSiteRules({{"media", "M", c.pattern}}, c.address);
+    EXPECT_EQ(page.has_value(), c.matches) << c.pattern;
+  }
+}
 TEST(SiteRules, ProblemsNameWhatMakesARuleUnusable) {
   EXPECT_EQ(refsvc::SiteRuleProblem({"media", "Films", "films/([a-z]+)"}), "");
   EXPECT_NE(refsvc::SiteRuleProblem({"book", "Films", "films/([a-z]+)"}).find("site type"), std::string::npos);

@@ -48,7 +48,7 @@ TEST_F(ControlsTest, JournalHoldsEachRequestDecodedInOrderButNotTheControlsOwn) 
             "/access/api/quillory.php?method=get_item_id&site_name=A+B%2B&site_item_id=%41%zz%&account_id=x"
             "&account_id=y&flag\n/no/such/path\n/account/\n");
 
-  EXPECT_EQ(Body("/test/clear"), "ok");
+  EXPECT_EQ(Control("/test/clear"), "ok");
   EXPECT_EQ(Body("/test/journal"), "[]");
 }
 
@@ -64,7 +64,7 @@ TEST_F(ControlsTest, RemoteLogEntriesReadBackInOrderUntilCleared) {
   EXPECT_EQ(entries[0].at("app_name"), "Quillory");
   EXPECT_EQ(entries[1].at("message"), "second");
 
-  Body("/test/clear");
+  Control("/test/clear");
   EXPECT_EQ(Body("/test/remote-log"), "[]");
   EXPECT_TRUE(Data().RemoteLogEntries().empty());
 }
@@ -88,7 +88,7 @@ TEST_F(ControlsTest, AFaultReplacesTheAnswerOfItsMethodOnlyAndTheMethodDoesNotRu
       {"get_current_version", "&body=2.0.0", version, 200, "2.0.0"},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(Body("/test/fault?method=" + c.method + c.query), "ok") << c.query;
+    ASSERT_EQ(Control("/test/fault?method=" + c.method + c.query), "ok") << c.query;
     const auto result = Client().Get(c.target.c_str());
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, c.status) << c.query;
@@ -99,22 +99,22 @@ TEST_F(ControlsTest, AFaultReplacesTheAnswerOfItsMethodOnlyAndTheMethodDoesNotRu
   // Faulted requests are journalled like any other.
   EXPECT_EQ(JsonBody(*this, "/test/journal").size(), 2 * std::size(cases));
 
-  Body("/test/clear-fault?method=insert_item");
+  Control("/test/clear-fault?method=insert_item");
   EXPECT_EQ(Body(insert).size(), 32u);
   EXPECT_EQ(Body(version), "2.0.0");
-  Body("/test/clear");
+  Control("/test/clear");
   EXPECT_EQ(Body(version), "1.22.0");
 }
 
 TEST_F(ControlsTest, ADelayAloneHoldsBackTheRealAnswer) {
-  ASSERT_EQ(Body("/test/fault?method=get_supported_sites&delay_ms=300"), "ok");
+  ASSERT_EQ(Control("/test/fault?method=get_supported_sites&delay_ms=300"), "ok");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Api({{"method", "get_supported_sites"}, {"account_id", kAlice}}), R"(["films.test/","shop.test/"])");
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
 TEST_F(ControlsTest, StoppingTheServiceCutsAPendingDelayShort) {
-  ASSERT_EQ(Body("/test/fault?method=get_item&delay_ms=60000"), "ok");
+  ASSERT_EQ(Control("/test/fault?method=get_item&delay_ms=60000"), "ok");
   std::thread waiting([client = Client()]() mutable { client.Get("/access/api/quillory.php?method=get_item&item_id=1"); });
   while (JsonBody(*this, "/test/journal").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const auto start = std::chrono::steady_clock::now();
@@ -127,24 +127,128 @@ TEST_F(ControlsTest, FaultSettingsOutsideTheirRangeAreRefused) {
   for (const char* query : {"", "?method=get_item", "?method=get_item&status=abc", "?method=get_item&status=99",
                             "?method=get_item&status=600", "?method=get_item&delay_ms=-1",
                             "?method=get_item&delay_ms=60001", "?status=500"}) {
-    const auto result = Client().Get((std::string("/test/fault") + query).c_str());
+    const auto result = Client().Post((std::string("/test/fault") + query).c_str());
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 400) << query;
   }
-  EXPECT_EQ(Client().Get("/test/clear-fault")->status, 400);
+  EXPECT_EQ(Client().Post("/test/clear-fault")->status, 400);
   EXPECT_EQ(Api({{"method", "get_item"}, {"item_id", "1"}}), "");
 }
 
-TEST_F(ControlsTest, ForwardedRequestsAreRefused) {
-  for (const char* header : {"X-Forwarded-For", "Forwarded", "X-Real-IP"}) {
-    for (const char* path : {"/test/journal", "/test/remote-log", "/test/fault?method=get_item&status=500",
-                             "/test/clear-fault?method=get_item", "/test/clear"}) {
-      const auto result = Client().Get(path, httplib::Headers{{header, "203.0.113.9"}});
+// Every control, with the verb it takes.
+struct ControlRequest {
+  const char* verb;
+  const char* target;
+};
+const ControlRequest kEveryControl[] = {
+    {"GET", "/test/journal"},
+    {"GET", "/test/remote-log"},
+    {"POST", "/test/fault?method=get_item&status=500"},
+    {"POST", "/test/clear-fault?method=get_item"},
+    {"POST", "/test/clear"},
+};
+
+httplib::Result Send(httplib::Client& client, const ControlRequest& request, const httplib::Headers& headers) {
+  return std::string(request.verb) == "GET" ? client.Get(request.target, headers)
+                                            : client.Post(request.target, headers, std::string(), "text/plain");
+}
+
+// Requests that a page in a browser on this machine, or a proxy, could make: a name of
+// its own resolved to loopback (Host), a cross-site fetch or form (Origin,
+// Sec-Fetch-Site), a forwarded request.
+TEST_F(ControlsTest, RequestsFromAnotherSiteOrThroughAProxyAreRefused) {
+  const std::string port = std::to_string(service_->Port());
+  const std::vector<httplib::Headers> refused = {
+      {{"Host", "attacker.example:" + port}},
+      {{"Host", "localhost.attacker.example"}},
+      {{"Host", "127.0.0.1"}},
+      {{"Host", "127.0.0.1:1"}},
+      {{"Origin", "http://attacker.example"}},
+      {{"Origin", "null"}},
+      {{"Origin", "http://127.0.0.1:1"}},
+      {{"Origin", "https://127.0.0.1:" + port}},
+      {{"Sec-Fetch-Site", "cross-site"}},
+      {{"Sec-Fetch-Site", "same-site"}},
+      {{"X-Forwarded-For", "203.0.113.9"}},
+      {{"Forwarded", "for=203.0.113.9"}},
+      {{"X-Real-IP", "203.0.113.9"}},
+  };
+  for (const auto& headers : refused) {
+    for (const ControlRequest& control : kEveryControl) {
+      httplib::Client client = Client();
+      const auto result = Send(client, control, headers);
       ASSERT_TRUE(result);
-      EXPECT_EQ(result->status, 403) << header << " " << path;
+      EXPECT_EQ(result->status, 403) << headers.begin()->first << ": " << headers.begin()->second << " "
+                                     << control.target;
     }
   }
+  EXPECT_FALSE(service_->Service().Controls()->FaultFor("get_item"));
+  // The same requests from the service's own origin are served.
+  const std::vector<httplib::Headers> allowed = {
+      {},
+      {{"Origin", "http://127.0.0.1:" + port}, {"Sec-Fetch-Site", "same-origin"}},
+      {{"Sec-Fetch-Site", "none"}},
+  };
+  for (const auto& headers : allowed) {
+    for (const ControlRequest& control : kEveryControl) {
+      httplib::Client client = Client();
+      const auto result = Send(client, control, headers);
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->status, 200) << control.target;
+    }
+  }
+}
+
+TEST_F(ControlsTest, ControlsThatChangeStateRefuseGet) {
+  for (const char* target : {"/test/fault?method=get_item&status=500", "/test/clear-fault?method=get_item",
+                             "/test/clear"}) {
+    const auto result = Client().Get(target);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 405) << target;
+    EXPECT_EQ(result->get_header_value("Allow"), "POST");
+  }
+  EXPECT_FALSE(service_->Service().Controls()->FaultFor("get_item"));
+  // Parameters may also come as a form body.
+  EXPECT_EQ(Client().Post("/test/fault", "method=get_item&status=503", "application/x-www-form-urlencoded")->status,
+            200);
+  EXPECT_EQ(Client().Get("/access/api/quillory.php?method=get_item&item_id=1")->status, 503);
+}
+
+TEST_F(ControlsTest, WithoutTheOptionThereAreNoControlsAndNoMemoryJournal) {
+  Start(refsvc::Options());
+  EXPECT_EQ(service_->Service().Controls(), nullptr);
+  for (const ControlRequest& control : kEveryControl) {
+    httplib::Client client = Client();
+    const auto result = Send(client, control, {});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 404) << control.target;
+  }
   EXPECT_EQ(Api({{"method", "get_item"}, {"item_id", "1"}}), "");
+}
+
+TEST_F(ControlsTest, NoJournalHoldsASignInId) {
+  Client().Get("/access/api/web-account.php?method=get_account_id&reg_email=alice%40example.test&reg_id=ALICE1"
+               "&app_version=1.21.0");
+  Client().Get("/access/api/web-account.php?reg%5Fid=ALICE1&method=get_account_id&reg_email=a&reg_id=");
+  Client().Post("/account/?id=ALICE1", "email=alice%40example.test&id=ALICE1", "application/x-www-form-urlencoded");
+  Client().Get("/access/get-file.php?id=quillory");  // "id" is the product there, not a credential
+
+  EXPECT_EQ(JsonBody(*this, "/test/journal"), json::parse(R"([
+    {"method":"GET","path":"/access/api/web-account.php","params":[["method","get_account_id"],
+      ["reg_email","alice@example.test"],["reg_id","<redacted>"],["app_version","1.21.0"]]},
+    {"method":"GET","path":"/access/api/web-account.php","params":[["reg_id","<redacted>"],
+      ["method","get_account_id"],["reg_email","a"],["reg_id",""]]},
+    {"method":"POST","path":"/account/","params":[["id","<redacted>"]]},
+    {"method":"GET","path":"/access/get-file.php","params":[["id","quillory"]]}
+  ])"));
+  const std::string file = refsvc_test::ReadFile(dir_.File("journal.txt"));
+  EXPECT_EQ(file,
+            "/access/api/web-account.php?method=get_account_id&reg_email=alice%40example.test&reg_id=<redacted>"
+            "&app_version=1.21.0\n"
+            "/access/api/web-account.php?reg%5Fid=<redacted>&method=get_account_id&reg_email=a&reg_id=\n"
+            "/account/?id=<redacted>\n"
+            "/access/get-file.php?id=quillory\n");
+  EXPECT_EQ(file.find("ALICE1"), std::string::npos);
 }
 
 // An address of this machine other than loopback; empty when it has none.
@@ -166,20 +270,21 @@ TEST(Controls, AnswerOnlyToTheLoopbackAddress) {
   const std::string address = NonLoopbackAddress();
   if (address.empty()) GTEST_SKIP() << "this machine has no address but loopback";
   refsvc_test::TempDir dir;
-  refsvc::Options options;
+  refsvc::Options options = refsvc_test::WithControls();
   options.databasePath = dir.File("data.sqlite3").string();
   refsvc_test::RunningService service(options, "0.0.0.0");
 
   httplib::Client remote(address, service.Port());
-  for (const char* path : {"/test/journal", "/test/fault?method=get_item&status=500", "/test/clear"}) {
-    const auto refused = remote.Get(path);
-    ASSERT_TRUE(refused) << path;
-    EXPECT_EQ(refused->status, 403) << path;
+  for (const ControlRequest& control : kEveryControl) {
+    // Even with a Host that names loopback, as a test's own request would.
+    const auto refused = Send(remote, control, {{"Host", "127.0.0.1:" + std::to_string(service.Port())}});
+    ASSERT_TRUE(refused) << control.target;
+    EXPECT_EQ(refused->status, 403) << control.target;
   }
   const auto served = remote.Get("/access/internet-check.php");
   ASSERT_TRUE(served);
   EXPECT_EQ(served->body, "ok");
-  EXPECT_FALSE(service.Service().Controls().FaultFor("get_item"));
+  EXPECT_FALSE(service.Service().Controls()->FaultFor("get_item"));
   const auto local = service.Client().Get("/test/journal");
   ASSERT_TRUE(local);
   EXPECT_EQ(local->status, 200);
@@ -210,7 +315,8 @@ RawAnswer RawGet(int port, const std::string& target) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string response;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    const std::string request =
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
     if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
       char buffer[4096];
       for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) response.append(buffer, static_cast<std::size_t>(got));

@@ -98,6 +98,12 @@ const char kTestSeed[] = R"J({
   ]
 })J";
 
+refsvc::Options WithControls() {
+  refsvc::Options options;
+  options.testControls = true;
+  return options;
+}
+
 void ServiceTest::Start(refsvc::Options options) {
   service_.reset();
   if (options.seedPath.empty()) {
@@ -116,6 +122,20 @@ std::string ServiceTest::Body(const std::string& target) {
     return std::string();
   }
   EXPECT_EQ(result->status, 200) << target;
+  return result->body;
+}
+
+}  // namespace refsvc_test
+
+namespace refsvc_test {
+
+std::string ServiceTest::Control(const std::string& target) {
+  const auto result = Client().Post(target.c_str());
+  if (!result) {
+    ADD_FAILURE() << "no answer to POST " << target;
+    return std::string();
+  }
+  EXPECT_EQ(result->status, 200) << "POST " << target;
   return result->body;
 }
 

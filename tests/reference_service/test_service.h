@@ -61,10 +61,14 @@ extern const char kTestSeed[];
 inline constexpr char kAlice[] = "alice-account";
 inline constexpr char kBob[] = "bob-account";
 
-// Starts a service on the test seed, with a database and journal in a fresh directory.
+// Options with the test controls on, as the tests' own services run.
+refsvc::Options WithControls();
+
+// Starts a service on the test seed, with a database and journal in a fresh directory
+// and the test controls on.
 class ServiceTest : public ::testing::Test {
  public:
-  void SetUp() override { Start(refsvc::Options()); }
+  void SetUp() override { Start(WithControls()); }
   // Replaces the running service by one with these options (database, seed and
   // journal are filled in unless set).
   void Start(refsvc::Options options);
@@ -76,6 +80,9 @@ class ServiceTest : public ::testing::Test {
   std::string Api(std::initializer_list<std::pair<std::string, std::string>> params) {
     return Body("/access/api/quillory.php" + Query(params));
   }
+  // The body of a POST (parameters in the target) that must answer 200: the form in
+  // which tests use the controls that change state.
+  std::string Control(const std::string& target);
 
   TempDir dir_;
   std::unique_ptr<RunningService> service_;

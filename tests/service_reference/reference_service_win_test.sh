@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Starts the native reference service on a free port with the demo data, runs the
-# Windows client tests under Wine against it, and stops the service however the run
-# ends. Usage: reference_service_win_test.sh TEST_EXE REFERENCE_SERVICE [gtest options]
+# Starts the native reference service on a free port with the demo data and its test
+# controls, runs the Windows client tests under Wine against it, and stops the service
+# however the run ends. Usage: reference_service_win_test.sh TEST_EXE REFERENCE_SERVICE [gtest options]
 set -u
 test_exe=$1
 service=$2
@@ -27,7 +27,7 @@ trap stop_service EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-"$service" --port 0 --db "$work/data.sqlite3" --seed "$root/reference_service/seed/demo.json" \
+"$service" --port 0 --db "$work/data.sqlite3" --seed "$root/reference_service/seed/demo.json" --test-controls \
   >"$work/out" 2>"$work/err" &
 service_pid=$!
 port=

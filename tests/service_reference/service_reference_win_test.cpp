@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <windows.h>
+#include <wininet.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/unique_resource_win.h"
 #include "core/session_state.h"
 #include "core/settings_store_win.h"
 #include "app/utilities.h"
@@ -30,6 +34,35 @@ using ::testing::StartsWith;
 using nlohmann::json;
 
 constexpr char kAccount[] = "demo-account";
+
+// POSTs to the service's address `base` + pathAndQuery with an empty body: the form in
+// which the service takes the controls that change state. The body, or "" for no answer
+// or a status other than 200.
+std::string Post(const std::string& base, const std::string& pathAndQuery) {
+  const std::string hostAndPort = base.substr(base.find("://") + 3);
+  const std::size_t colon = hostAndPort.rfind(':');
+  const std::string host = hostAndPort.substr(0, colon);
+  const auto port = static_cast<INTERNET_PORT>(std::stoi(hostAndPort.substr(colon + 1)));
+  UniqueInternetHandle root(InternetOpenA("QuilloryTest/1.0", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+  if (!root) return std::string();
+  UniqueInternetHandle connection(
+      InternetConnectA(root.Get(), host.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  if (!connection) return std::string();
+  UniqueInternetHandle request(HttpOpenRequestA(connection.Get(), "POST", pathAndQuery.c_str(), nullptr, nullptr,
+                                                nullptr, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
+  if (!request || !HttpSendRequestA(request.Get(), nullptr, 0, nullptr, 0)) return std::string();
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!HttpQueryInfoA(request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
+      status != 200) {
+    return std::string();
+  }
+  std::string body;
+  char buffer[4096];
+  DWORD read = 0;
+  while (InternetReadFile(request.Get(), buffer, sizeof buffer, &read) && read > 0) body.append(buffer, read);
+  return body;
+}
 constexpr char kSettingsKey[] = "Software\\Quillory";
 
 class ReferenceServiceWinTest : public ::testing::Test {
@@ -39,21 +72,23 @@ class ReferenceServiceWinTest : public ::testing::Test {
     ASSERT_TRUE(url && *url) << "QUILLORY_TEST_SERVICE_URL names no service; run through reference_service_win_test.sh";
     base_ = url;
     RegistrySet(HKEY_CURRENT_USER, kSettingsKey, "ServiceBaseUrl", base_);
-    Control("/test/clear");
+    Change("/test/clear");
   }
   void TearDown() override {
-    if (!base_.empty()) Control("/test/clear");
+    if (!base_.empty()) Change("/test/clear");
     RegistryDelete(HKEY_CURRENT_USER, kSettingsKey, "ServiceBaseUrl");
   }
 
-  // A request to the service's test controls, which answer "ok" or JSON.
+  // A read of the service's test controls, which answer JSON.
   std::string Control(const std::string& pathAndQuery) const {
     const std::string answer = RetrieveDataUrl(base_ + pathAndQuery);
     EXPECT_FALSE(answer.empty()) << pathAndQuery;
     return answer;
   }
+  // A test control that changes state (POST only); they answer "ok".
+  void Change(const std::string& pathAndQuery) const { EXPECT_EQ(Post(base_, pathAndQuery), "ok") << pathAndQuery; }
   void Fault(const std::string& method, const std::string& settings) const {
-    EXPECT_EQ(Control("/test/fault?method=" + method + settings), "ok");
+    Change("/test/fault?method=" + method + settings);
   }
   json RemoteLog() const { return json::parse(Control("/test/remote-log")); }
   // The decoded parameters of the journalled requests to `path`, in order.
@@ -73,9 +108,9 @@ TEST_F(ReferenceServiceWinTest, SignInListsAndPageIdentificationOnTheDemoData) {
   EXPECT_EQ(g_database.GetAccountId("demo@quillory.test", "WRONG"), "");
   EXPECT_THAT(ParamsSentTo("/access/api/web-account.php"),
               ElementsAre(json::parse(R"([["method","get_account_id"],["reg_email","demo@quillory.test"],
-                                          ["reg_id","DEMO1234"],["app_version","1.21.0"]])"),
+                                          ["reg_id","<redacted>"],["app_version","1.21.0"]])"),
                           json::parse(R"([["method","get_account_id"],["reg_email","demo@quillory.test"],
-                                          ["reg_id","WRONG"],["app_version","1.21.0"]])")));
+                                          ["reg_id","<redacted>"],["app_version","1.21.0"]])")));
 
   const std::vector<std::string> sites = g_browser.GetSupportedSites(kAccount);
   EXPECT_THAT(sites, ElementsAre("media.example.test/", "shop.example.test/", "invest.example.test/",
@@ -243,7 +278,7 @@ TEST_F(ReferenceServiceWinTest, EachUnreadableAnswerGivesOneErrorEntryWithTheOpe
   for (const auto& c : cases) {
     const Reading reading = ReadingOf(c.operation);
     SCOPED_TRACE(std::string(reading.prefix) + c.body);
-    Control("/test/clear");
+    Change("/test/clear");
     Fault(reading.method, "&body=" + PercentEncode(c.body));
     RunOperation(c.operation);
     const json entries = RemoteLog();
@@ -277,7 +312,7 @@ TEST_F(ReferenceServiceWinTest, AnswersThatReadAsNothingOrAsDefaultsLogNothing) 
   for (const auto& c : cases) {
     const Reading reading = ReadingOf(c.operation);
     SCOPED_TRACE(std::string(reading.prefix) + c.settings);
-    Control("/test/clear");
+    Change("/test/clear");
     Fault(reading.method, c.settings);
     RunOperation(c.operation);
     EXPECT_THAT(RemoteLog(), IsEmpty());

@@ -1,0 +1,28 @@
+#pragma once
+// Sign-in IDs are stored only as salted slow hashes (Argon2id through libsodium's
+// crypto_pwhash_str), so a copy of the database does not give away any account's ID.
+// Safe from any thread.
+#include <cstddef>
+#include <string>
+
+namespace refsvc {
+
+// Cost of one hash or check: 3 passes over 12 MiB, about 33 ms of processor time on
+// the project's build machines. The parameters travel inside each stored string, so
+// hashes made with other parameters still verify.
+inline constexpr unsigned long long kIdHashPasses = 3;
+inline constexpr std::size_t kIdHashMemoryBytes = 12u << 20;
+
+// The standard "$argon2id$..." string for the ID, with a fresh random salt. Throws
+// std::runtime_error when libsodium cannot start or runs out of memory.
+std::string HashId(const std::string& id);
+
+// True when `id` is the ID that `hash` was made from; false for a wrong ID and for a
+// hash string that is not one.
+bool VerifyId(const std::string& hash, const std::string& id);
+
+// Takes the time of one check and fails it: used when no account matches, so that the
+// answer's timing does not tell which e-mail addresses have an account.
+void SpendOneCheck(const std::string& id);
+
+}  // namespace refsvc

@@ -1,0 +1,169 @@
+// The database's tables, and the upgrade of a database from the first schema, which
+// kept IDs in the clear and every list per account.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "reference_service/credential_hash.h"
+#include "reference_service/storage.h"
+
+namespace refsvc {
+namespace {
+
+// Lists belong to an owner: an account id for an account's own list, '' for the shared
+// list that serves every account whose own_* flag is 0.
+constexpr char kSchema[] = R"sql(
+CREATE TABLE IF NOT EXISTS settings (
+  key   TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS accounts (
+  account_id               TEXT PRIMARY KEY,
+  email                    TEXT NOT NULL UNIQUE,
+  id_hash                  TEXT NOT NULL,
+  own_supported_sites      INTEGER NOT NULL DEFAULT 0,
+  own_browser_descriptions INTEGER NOT NULL DEFAULT 0,
+  own_site_rules           INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS supported_sites (
+  owner    TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  pattern  TEXT NOT NULL,
+  PRIMARY KEY (owner, position)
+);
+CREATE TABLE IF NOT EXISTS browser_description_items (
+  owner    TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  item     TEXT NOT NULL,
+  PRIMARY KEY (owner, position)
+);
+CREATE TABLE IF NOT EXISTS site_rules (
+  owner     TEXT NOT NULL,
+  position  INTEGER NOT NULL,
+  site_type TEXT NOT NULL,
+  site_name TEXT NOT NULL,
+  pattern   TEXT NOT NULL,
+  PRIMARY KEY (owner, position)
+);
+CREATE TABLE IF NOT EXISTS items (
+  item_id      TEXT PRIMARY KEY,
+  account_id   TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE,
+  site_type    TEXT NOT NULL,
+  site_name    TEXT NOT NULL,
+  site_item_id TEXT NOT NULL,
+  added_utc    INTEGER NOT NULL,
+  metadata     TEXT NOT NULL DEFAULT '',
+  UNIQUE (account_id, site_name, site_item_id)
+);
+CREATE TABLE IF NOT EXISTS remote_log (
+  entry        INTEGER PRIMARY KEY,
+  received_utc INTEGER NOT NULL,
+  app_name     TEXT NOT NULL,
+  severity     TEXT NOT NULL,
+  message      TEXT NOT NULL,
+  app_version  TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS installation_reports (
+  report         INTEGER PRIMARY KEY,
+  received_utc   INTEGER NOT NULL,
+  remote_address TEXT NOT NULL,
+  parameters     TEXT NOT NULL
+);
+PRAGMA user_version = 2;
+)sql";
+
+constexpr int kSchemaVersion = 2;
+constexpr int kClearIdSchemaVersion = 1;
+
+// The first schema kept IDs in the clear and every list per account. Its accounts move
+// to the new table with hashed IDs and lists of their own (what they had), following
+// SQLite's procedure for changing a table: new table, copy, drop, rename.
+constexpr char kUpgradeTables[] = R"sql(
+CREATE TABLE accounts_new (
+  account_id               TEXT PRIMARY KEY,
+  email                    TEXT NOT NULL UNIQUE,
+  id_hash                  TEXT NOT NULL,
+  own_supported_sites      INTEGER NOT NULL DEFAULT 0,
+  own_browser_descriptions INTEGER NOT NULL DEFAULT 0,
+  own_site_rules           INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE supported_sites_new (owner TEXT NOT NULL, position INTEGER NOT NULL, pattern TEXT NOT NULL,
+                                  PRIMARY KEY (owner, position));
+INSERT INTO supported_sites_new SELECT account_id, position, pattern FROM supported_sites;
+DROP TABLE supported_sites;
+ALTER TABLE supported_sites_new RENAME TO supported_sites;
+CREATE TABLE browser_description_items_new (owner TEXT NOT NULL, position INTEGER NOT NULL, item TEXT NOT NULL,
+                                            PRIMARY KEY (owner, position));
+INSERT INTO browser_description_items_new SELECT account_id, position, item FROM browser_description_items;
+DROP TABLE browser_description_items;
+ALTER TABLE browser_description_items_new RENAME TO browser_description_items;
+CREATE TABLE site_rules_new (owner TEXT NOT NULL, position INTEGER NOT NULL, site_type TEXT NOT NULL,
+                             site_name TEXT NOT NULL, pattern TEXT NOT NULL, PRIMARY KEY (owner, position));
+INSERT INTO site_rules_new SELECT account_id, position, site_type, site_name, pattern FROM site_rules;
+DROP TABLE site_rules;
+ALTER TABLE site_rules_new RENAME TO site_rules;
+)sql";
+
+constexpr char kUpgradeFinish[] = R"sql(
+DROP TABLE accounts;
+ALTER TABLE accounts_new RENAME TO accounts;
+PRAGMA user_version = 2;
+)sql";
+
+}  // namespace
+
+void Storage::OpenSchema() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  db_.Execute("PRAGMA journal_mode = WAL");
+  // Deleted and overwritten content is zeroed, so that nothing replaced (such as an ID
+  // in the clear from before the upgrade) lingers in free space of the file.
+  db_.Execute("PRAGMA secure_delete = ON");
+  std::int64_t found = 0;
+  {
+    SqliteStatement version(db_, "PRAGMA user_version");
+    version.Step();
+    found = version.Int(0);
+  }
+  if (found == kClearIdSchemaVersion) {
+    UpgradeFromClearIds();
+    // Moves the upgrade out of the write-ahead log into the file, over the old pages.
+    db_.Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+  } else if (found > kSchemaVersion) {
+    throw std::runtime_error("the database was made by a newer version of this service");
+  }
+  db_.Execute(kSchema);
+}
+
+void Storage::UpgradeFromClearIds() {
+  db_.Execute("PRAGMA foreign_keys = OFF");  // dropping the old accounts must not cascade to items
+  db_.Execute("BEGIN IMMEDIATE");
+  try {
+    db_.Execute(kUpgradeTables);
+    struct OldAccount {
+      std::string accountId, email, regId;
+    };
+    std::vector<OldAccount> old;
+    {
+      SqliteStatement query(db_, "SELECT account_id, email, reg_id FROM accounts ORDER BY account_id");
+      while (query.Step()) old.push_back(OldAccount{query.Text(0), query.Text(1), query.Text(2)});
+    }
+    for (const OldAccount& account : old) {
+      SqliteStatement insert(db_, "INSERT OR IGNORE INTO accounts_new (account_id, email, id_hash, own_supported_sites, "
+                                  "own_browser_descriptions, own_site_rules) VALUES (?1, ?2, ?3, 1, 1, 1)");
+      insert.Bind(1, account.accountId).Bind(2, account.email).Bind(3, HashId(account.regId)).Run();
+      if (insert.Changes() == 0) {
+        throw std::runtime_error("cannot upgrade the database: several accounts have the e-mail address " +
+                                 account.email + "; remove all but one and start again");
+      }
+    }
+    db_.Execute(kUpgradeFinish);
+    db_.Execute("COMMIT");
+  } catch (...) {
+    db_.Execute("ROLLBACK");
+    db_.Execute("PRAGMA foreign_keys = ON");
+    throw;
+  }
+  db_.Execute("PRAGMA foreign_keys = ON");
+}
+
+}  // namespace refsvc
