@@ -196,7 +196,9 @@ TEST(UiaBinaryInterface, EachUsedMethodReachesItsSlotWithTheObjectAndArgumentsIn
     EXPECT_EQ(g_received.slot, c.slot);
     EXPECT_EQ(g_received.self, c.object->Self());
     EXPECT_EQ(g_received.args, c.args);
-    if (c.out != nullptr) EXPECT_EQ(*c.out, static_cast<void*>(&g_returnedObject));
+    if (c.out != nullptr) {
+      EXPECT_EQ(*c.out, static_cast<void*>(&g_returnedObject));
+    }
   }
 }
 

@@ -91,6 +91,9 @@ check "installed program wrote its log header" log_has 60 '^Quillory (version '
 check "installed program reached for the service" log_has 60 'InternetOpenUrl() failed \[12029\]'
 check "installed program still running" kill -0 "$program_pid"
 
+# Started with Windows, as the program's option sets it.
+wine64_run reg add "$run_key" /v Quillory /t REG_SZ /d '"C:\Program Files (x86)\Quillory\Quillory.exe"' /f
+
 # Uninstall as Windows starts it: the uninstaller copies itself to the temporary folder
 # and returns at once, so wait for every process of the prefix, the program included.
 "$loader32" 'C:\Program Files (x86)\Quillory\Uninstall.exe' /S >/dev/null 2>&1
