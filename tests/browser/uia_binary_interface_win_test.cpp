@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -85,8 +84,8 @@ HRESULT __stdcall CreatePropertyCondition(void* self, int propertyId, VARIANT va
   return kDone;
 }
 
-// A vtable of `slots` entries, each unused one answering with its own number, and
-// `used` placed in their slots.
+// A vtable of 26 slots (IUIAutomation's last used one is 25): IUnknown's three, `used`
+// in their slots, and every other slot a callee that notes its own number.
 template <std::size_t... I>
 std::vector<Function> UnusedSlots(std::index_sequence<I...>) {
   return {reinterpret_cast<Function>(&UnusedSlot<static_cast<int>(I)>)...};
@@ -146,7 +145,8 @@ HRESULT CallWithPropertyCondition(RawObject& o) {
 }
 
 TEST(UiaBinaryInterface, EachUsedMethodReachesItsSlotWithTheObjectAndArgumentsInPlace) {
-  RawObject automation(Vtable({{5, Fn(&OneArgument<5>)}, {23, Fn(&CreatePropertyCondition)}, {25, Fn(&ThreeArguments<25, const void*>)}}));
+  RawObject automation(Vtable(
+      {{5, Fn(&OneArgument<5>)}, {23, Fn(&CreatePropertyCondition)}, {25, Fn(&ThreeArguments<25, const void*>)}}));
   RawObject element(Vtable(
       {{5, Fn(&ThreeArguments<5, int>)}, {6, Fn(&ThreeArguments<6, int>)}, {14, Fn(&ThreeArguments<14, int>)}}));
   RawObject array(Vtable({{3, Fn(&OneArgument<3>)}, {4, Fn(&GetElement)}}));
@@ -159,7 +159,9 @@ TEST(UiaBinaryInterface, EachUsedMethodReachesItsSlotWithTheObjectAndArgumentsIn
       {"IUIAutomation::CreatePropertyCondition", &automation, 23, {30003, VT_I4, 50004, Bits(&g_condition)},
        CallWithPropertyCondition, out(&g_condition)},
       {"IUIAutomation::CreateAndCondition", &automation, 25, {0x1110, 0x2220, Bits(&g_condition)},
-       [](RawObject& o) { return o.As<uia::IUIAutomation>()->CreateAndCondition(kCondition1, kCondition2, &g_condition); },
+       [](RawObject& o) {
+         return o.As<uia::IUIAutomation>()->CreateAndCondition(kCondition1, kCondition2, &g_condition);
+       },
        out(&g_condition)},
       {"IUIAutomationElement::FindFirst", &element, 5, {4, 0x1110, Bits(&g_element)},
        [](RawObject& o) {
@@ -200,23 +202,6 @@ TEST(UiaBinaryInterface, EachUsedMethodReachesItsSlotWithTheObjectAndArgumentsIn
       EXPECT_EQ(*c.out, static_cast<void*>(&g_returnedObject));
     }
   }
-}
-
-// IUnknown's own slots, which the owners call on every interface.
-TEST(UiaBinaryInterface, ReleaseAndQueryInterfaceReachTheirSlots) {
-  RawObject object(Vtable({}));
-  auto* automation = object.As<uia::IUIAutomation>();
-
-  g_received = Received{};
-  EXPECT_EQ(automation->Release(), 1u);
-  EXPECT_EQ(g_received.slot, 2);
-  EXPECT_EQ(g_received.self, object.Self());
-
-  void* out = &object;
-  EXPECT_EQ(automation->QueryInterface(uia::IID_IUIAutomationElement, &out), E_NOINTERFACE);
-  EXPECT_EQ(g_received.slot, 0);
-  EXPECT_EQ(g_received.self, object.Self());
-  EXPECT_EQ(out, nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/wine_session.sh"
 loader32=/usr/lib/wine/wine
 wine64_run() { "$root/cmake/wine-run.sh" "$@" >/dev/null 2>&1; }
+reg_lacks() { ! wine64_run reg query "$@"; }
+ended() { ! kill -0 "$1" 2>/dev/null; }
 
 failures=0
 check() {  # check <name> <command...>
@@ -66,14 +68,16 @@ wine64_run reg add 'HKCU\Software\Corvanta' /v ReportBaseUrl /t REG_SZ /d "http:
 wine64_run reg add 'HKCU\Software\Quillory' /v ServiceBaseUrl /t REG_SZ /d "http://127.0.0.1:$closed_port" /f
 
 # Everything named for Quillory on drive C, outside Windows' own and temporary folders.
-quillory_files() { (cd "$drive_c" && find . -path ./windows -prune -o -iname '*quillory*' -print | grep -iv '/temp/' | sort); }
+quillory_files() {
+  (cd "$drive_c" && find . -path ./windows -prune -o -iname '*quillory*' -print | grep -iv '/temp/' | sort)
+}
 quillory_files >"$work/files-before"
 
 "$loader32" "$installer" /S >/dev/null 2>&1
 check "installed into Program Files (x86)" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
 check "nothing in the 64-bit Program Files" test ! -e "$drive_c/Program Files/Quillory"
 check "uninstall entry in the 32-bit registry view" wine64_run reg query "$uninstall_key" /v UninstallString /reg:32
-check "no uninstall entry in the 64-bit view" bash -c "! \"$root/cmake/wine-run.sh\" reg query '$uninstall_key' /reg:64 >/dev/null 2>&1"
+check "no uninstall entry in the 64-bit view" reg_lacks "$uninstall_key" /reg:64
 check "install reported" grep -Eq '^/accessInfo.php\?access=app_info&action=install&program=Quillory&' "$work/requests"
 
 # The installed program runs: its log header, then its first request fails on the closed port.
@@ -98,13 +102,13 @@ wine64_run reg add "$run_key" /v Quillory /t REG_SZ /d '"C:\Program Files (x86)\
 # and returns at once, so wait for every process of the prefix, the program included.
 "$loader32" 'C:\Program Files (x86)\Quillory\Uninstall.exe' /S >/dev/null 2>&1
 timeout 120 /usr/lib/wine/wineserver -w
-check "running program ended by the uninstaller" bash -c "! kill -0 $program_pid 2>/dev/null"
+check "running program ended by the uninstaller" ended "$program_pid"
 wait "$program_pid" 2>/dev/null
 program_pid=""
 quillory_files >"$work/files-after"
 check "no file or folder of Quillory left on drive C" diff "$work/files-before" "$work/files-after"
-check "uninstall entry removed" bash -c "! \"$root/cmake/wine-run.sh\" reg query '$uninstall_key' /reg:32 >/dev/null 2>&1"
-check "start with Windows removed" bash -c "! \"$root/cmake/wine-run.sh\" reg query '$run_key' /v Quillory >/dev/null 2>&1"
+check "uninstall entry removed" reg_lacks "$uninstall_key" /reg:32
+check "start with Windows removed" reg_lacks "$run_key" /v Quillory
 check "removal reported" grep -Eq '^/accessInfo.php\?access=app_info&action=uninstall&program=Quillory&' "$work/requests"
 
 exit $((failures > 0))
