@@ -8,7 +8,7 @@
 set -uo pipefail
 installer=$(realpath "$1")
 quillory_exe=$(realpath "$2")
-work=$3
+work=$(realpath -m "$3")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/wine_session.sh"
 loader32=/usr/lib/wine/wine
