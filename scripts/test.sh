@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native, sanitizers, Windows under Wine,
-# static checks of the shipped 32-bit binaries. Ends with "N passed, M failed".
+# static checks of the shipped 32-bit binaries and, where the machine runs 32-bit code,
+# the 32-bit runs. Ends with "N passed, M failed, K skipped".
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -8,6 +9,7 @@ source scripts/wine_session.sh
 
 passed=0
 failed=0
+skipped=0
 failed_names=()
 
 note() { printf '\n=== %s\n' "$*"; }
@@ -99,6 +101,69 @@ if is_built windows-x86; then
   fi
 fi
 
+# The 32-bit runs: the i686 Windows tests and end-to-end runs, the plug-in's x86-ansi and
+# x86-unicode flavours, and the shipped x86-ansi installer, all under the 32-bit Wine
+# loader in a WoW64 prefix. Whether a machine's kernel executes 32-bit code differs from
+# machine to machine, so a tiny i686 program is tried first; where it cannot run, the
+# runs are counted as skipped.
+x86_runs=("i686 Windows tests" "plug-in x86 flavours" "x86-ansi installer")
+skip_x86_runs() {
+  local names
+  names=$(printf ', %s' "${x86_runs[@]}")
+  echo "SKIPPED 32-bit runs (${names:2}): $1"
+  skipped=$((skipped + ${#x86_runs[@]}))
+}
+# Succeeds when the i686 probe runs in the current Wine session; otherwise prints why not.
+probe_32bit() {
+  local dir=$root/build/probe-i686 out
+  mkdir -p "$dir"
+  printf '#include <stdio.h>\nint main(void) { puts("i686 code runs"); return 0; }\n' >"$dir/probe.c"
+  i686-w64-mingw32-gcc -o "$dir/probe.exe" "$dir/probe.c" || { echo "the i686 probe did not compile"; return 1; }
+  out=$(/usr/lib/wine/wine "$dir/probe.exe" 2>"$dir/errors")
+  grep -q 'i686 code runs' <<<"$out" && return 0
+  echo "this machine does not run 32-bit code (the i686 probe under /usr/lib/wine/wine: $(tail -n 1 "$dir/errors"))"
+  return 1
+}
+run_x86() {
+  local start=$SECONDS why
+  note "32-bit runs under the 32-bit Wine loader"
+  if ! is_built windows-x86; then
+    skip_x86_runs "the windows-x86 build failed"
+    return
+  fi
+  if [ ! -x /usr/lib/wine/wine ]; then
+    skip_x86_runs "no 32-bit Wine loader /usr/lib/wine/wine (scripts/setup.sh installs wine32:i386)"
+    return
+  fi
+  # A loader the kernel refuses fails at once, before any prefix is made.
+  if ! why=$(/usr/lib/wine/wine --version 2>&1); then
+    skip_x86_runs "this machine does not run 32-bit code (/usr/lib/wine/wine: ${why##*: })"
+    return
+  fi
+  # Not yet seen passing on a machine that runs 32-bit code: run on request only, so that
+  # a first failure there is looked at rather than breaking every run.
+  if [ "${QUILLORY_RUN_32BIT:-0}" != 1 ]; then
+    skip_x86_runs "not run by default until they have passed once on a machine that runs 32-bit code; QUILLORY_RUN_32BIT=1 runs them"
+    return
+  fi
+  trap wine_session_stop EXIT
+  wine_session_start test "$root/build/windows-x86/wineprefix-test"
+  if ! why=$(probe_32bit); then
+    wine_session_stop
+    trap - EXIT
+    skip_x86_runs "$why"
+    return
+  fi
+  run_ctest windows-x86 -LE plugin
+  run_ctest windows-x86 -L plugin
+  wine_session_stop
+  trap - EXIT
+  run_checks bash tests/e2e/x86_installer_run.sh build/windows-x86/installer/QuilloryInstaller.exe \
+    build/windows-x86/bin/Quillory.exe build/x86-installer-run
+  echo "32-bit runs took $((SECONDS - start)) s"
+}
+run_x86
+
 if [ -x scripts/fuzz.sh ]; then
   note "fuzzing"
   run_checks bash scripts/fuzz.sh
@@ -109,5 +174,5 @@ if ((failed > 0)); then
   printf '  %s\n' "${failed_names[@]}"
 fi
 echo
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

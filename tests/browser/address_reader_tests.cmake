@@ -12,4 +12,8 @@ if(WIN32)
       ${CMAKE_CURRENT_LIST_DIR}/automation_com_win_test.cpp
     LIBRARIES quillory_windows ole32 oleaut32 uuid
     LABELS windows)
+  quillory_add_test(uia_binary_interface_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/uia_binary_interface_win_test.cpp
+    LIBRARIES quillory_portable oleaut32
+    LABELS windows)
 endif()

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Real NSIS: an amd64-unicode installer and uninstaller that call every export of the
-# plug-in, run silently under Wine; the results are read back from disk and from the
-# loopback report server.
-#   nsis_plugin_e2e.sh <folder of the amd64-unicode plug-in> <work folder>
+# Real NSIS: an installer and uninstaller of one flavour (amd64-unicode unless named) that
+# call every export of the plug-in, run silently under Wine; the results are read back
+# from disk and from the loopback report server.
+#   nsis_plugin_e2e.sh <folder of the plug-in> <work folder> [x86-ansi|x86-unicode|amd64-unicode]
 set -uo pipefail
 plugin_dir=$1
+flavour=${3:-amd64-unicode}
 source "$(dirname "$0")/e2e_lib.sh"
 e2e_start "$2"
+# The 32-bit stubs run under the 32-bit loader, in the same WoW64 prefix.
+case $flavour in x86-*) WINE=/usr/lib/wine/wine ;; esac
+unicode=true
+[ "$flavour" = x86-ansi ] && unicode=false
 
 # An older Zephrane installation and data of the other products.
 old="$(c_path "Zeph Old")"
@@ -20,9 +25,9 @@ for folder in "$roaming/Lumivex/Scores" "$roaming/Dravelle/Images" "$roaming/Orb
 done
 
 cat >"$work/plugin_e2e.nsi" <<NSI
-Unicode true
-Target amd64-unicode
-!addplugindir /amd64-unicode "$plugin_dir"
+Unicode $unicode
+Target $flavour
+!addplugindir /$flavour "$plugin_dir"
 SilentInstall silent
 Name "Plugin end to end"
 OutFile "$work/setup.exe"

@@ -16,8 +16,9 @@ using NsisExport = void(__cdecl*)(HWND, int, void*, StackEntry**, void*);
 
 std::wstring DllPath(Flavour flavour) {
   // PLUGIN_OUTPUT_DIR is the build's Plugins folder as a Unix path; Wine maps / to Z:.
+  // The flavour folders are those of this build's architecture.
   std::string path = std::string("Z:") + PLUGIN_OUTPUT_DIR + "/" +
-                     (flavour == Flavour::Ansi ? "amd64-ansi-test" : "amd64-unicode") + "/Corvanta_NSIS_Plugin.dll";
+                     (flavour == Flavour::Ansi ? PLUGIN_ANSI_FLAVOUR : PLUGIN_UNICODE_FLAVOUR) + "/Corvanta_NSIS_Plugin.dll";
   std::replace(path.begin(), path.end(), '/', '\\');
   return std::wstring(path.begin(), path.end());
 }
