@@ -1,18 +1,26 @@
-// The whole program with two test hooks, for end-to-end runs under Wine, which has no
+// The whole program with test hooks, for end-to-end runs under Wine, which has no
 // usable UI Automation and no way to read a tray icon's tip from outside:
 //  - QUILLORY_SCRIPTED_ADDRESSES names a UTF-8 file of "window title<TAB>address" lines,
 //    read again at every page change, which answers in place of UI Automation;
 //  - QUILLORY_TRAY_JOURNAL names a file that receives one line per shell call of the
-//    tray icon (tests/support/tray_journal_win.h).
+//    tray icon (tests/support/tray_journal_win.h);
+//  - QUILLORY_APARTMENT_JOURNAL names a file that receives the COM apartment of the
+//    calling thread ("STA", "MTA" or "none") at each address read (the worker) and at
+//    the tray icon's creation and removal (the main thread): "<where> <apartment>".
 #include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include "app/application_win.h"
 #include "app/tray_icon_thread_win.h"
 #include "tests/support/tray_journal_win.h"
+#include "ui/tray_icon_win.h"
 
 namespace {
 
@@ -25,7 +33,26 @@ std::string Utf8(const std::u16string& text) {
   return result;
 }
 
+std::mutex g_apartmentJournalMutex;
+
+void RecordApartment(const char* where) {
+  const char* path = std::getenv("QUILLORY_APARTMENT_JOURNAL");
+  if (path == nullptr) return;
+  APTTYPE type{};
+  APTTYPEQUALIFIER qualifier{};
+  const char* apartment = "none";
+  if (SUCCEEDED(CoGetApartmentType(&type, &qualifier))) {
+    apartment = type == APTTYPE_MTA ? "MTA" : (type == APTTYPE_STA || type == APTTYPE_MAINSTA) ? "STA" : "other";
+  }
+  std::lock_guard<std::mutex> lock(g_apartmentJournalMutex);
+  if (std::FILE* journal = std::fopen(path, "a")) {
+    std::fprintf(journal, "%s %s\n", where, apartment);
+    std::fclose(journal);
+  }
+}
+
 std::string ScriptedAddress(const std::u16string& title) {
+  RecordApartment("address-read");
   const char* path = std::getenv("QUILLORY_SCRIPTED_ADDRESSES");
   if (path == nullptr) return std::string();
   std::ifstream script(path);
@@ -39,10 +66,16 @@ std::string ScriptedAddress(const std::u16string& title) {
   return std::string();
 }
 
+BOOL RecordingNotifyIcon(DWORD message, NOTIFYICONDATAA* record) {
+  if (message == NIM_ADD) RecordApartment("tray-add");
+  if (message == NIM_DELETE) RecordApartment("tray-delete");
+  return RecordTrayIconCall(message, record);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   g_worker.scriptedAddressReader = &ScriptedAddress;
-  RecordTrayIconCalls();
+  SetNotifyIconFunction(&RecordingNotifyIcon);
   ExitProcess(static_cast<UINT>(theApp.Run()));
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/unique_resource_win.h"
+#include "service/service_base_url.h"
 #include "core/session_state.h"
 #include "core/settings_store_win.h"
 #include "app/utilities.h"
@@ -72,11 +73,13 @@ class ReferenceServiceWinTest : public ::testing::Test {
     ASSERT_TRUE(url && *url) << "QUILLORY_TEST_SERVICE_URL names no service; run through reference_service_win_test.sh";
     base_ = url;
     RegistrySet(HKEY_CURRENT_USER, kSettingsKey, "ServiceBaseUrl", base_);
+    ReadServiceBaseUrl();
     Change("/test/clear");
   }
   void TearDown() override {
     if (!base_.empty()) Change("/test/clear");
     RegistryDelete(HKEY_CURRENT_USER, kSettingsKey, "ServiceBaseUrl");
+    ReadServiceBaseUrl();
   }
 
   // A read of the service's test controls, which answer JSON.

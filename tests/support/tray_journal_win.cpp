@@ -39,7 +39,9 @@ std::string FrameColour(HICON icon) {
 
 std::mutex g_journalMutex;
 
-BOOL RecordingNotifyIcon(DWORD message, NOTIFYICONDATAA* record) {
+}  // namespace
+
+BOOL RecordTrayIconCall(DWORD message, NOTIFYICONDATAA* record) {
   const BOOL result = Shell_NotifyIconA(message, record);
   if (const char* path = std::getenv("QUILLORY_TRAY_JOURNAL")) {
     const char* name = message == NIM_ADD ? "ADD" : message == NIM_MODIFY ? "MODIFY" : "DELETE";
@@ -52,6 +54,4 @@ BOOL RecordingNotifyIcon(DWORD message, NOTIFYICONDATAA* record) {
   return result;
 }
 
-}  // namespace
-
-void RecordTrayIconCalls() { SetNotifyIconFunction(&RecordingNotifyIcon); }
+void RecordTrayIconCalls() { SetNotifyIconFunction(&RecordTrayIconCall); }
