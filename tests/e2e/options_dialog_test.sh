@@ -154,7 +154,10 @@ for case in "143 /quillory/" "181 /account/"; do
   read -r command path <<<"$case"
   rm -f "$opened"
   window_tool post-command "$dialog" "$command"
-  for ((i = 0; i < 60 && ! -s "$opened"; i++)); do sleep 0.25; done
+  for ((i = 0; i < 60; i++)); do
+    [ -s "$opened" ] && break
+    sleep 0.25
+  done
   [ "$(cat "$opened" 2>/dev/null)" = "$service_url$path" ] && pass "command $command opens $path" ||
     fail "command $command opened '$(cat "$opened" 2>/dev/null)', expected $service_url$path"
 done
@@ -191,8 +194,10 @@ log=$(tr -d '\r' <"$data_folder/logSystem.txt")
   fail "log ends with: $(tail -n 3 <<<"$log")"
 "$wine_run" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Quillory /f >/dev/null 2>&1
 
-# A start with a stored e-mail address shows no window, only the tray icon.
+# A start with a stored e-mail address shows no window, only the tray icon (no update
+# check either, whose offer would be a window of its own).
 store_demo_account
+"$wine_run" reg add 'HKCU\Software\Quillory' /v CheckForUpdate /t REG_SZ /d false /f >/dev/null
 start_program
 quillory=$program_pid
 wait_output 30 '^Status: okay' status_line || fail "second start: status is '$(status_line)'"

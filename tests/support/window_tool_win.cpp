@@ -187,7 +187,10 @@ int main() {
       SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(argv[4]).c_str()));
       return 0;
     }
-    PrintLine(Utf8(WindowText(control)));
+    // WM_GETTEXT, not GetWindowText: that one reads no control of another process.
+    wchar_t buffer[1024] = {};
+    SendMessageW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer));
+    PrintLine(Utf8(buffer));
     return 0;
   }
   if (command == "focus-id" && argc == 3) {
