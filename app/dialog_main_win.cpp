@@ -2,6 +2,9 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <string>
+
 #include "app/application_win.h"
 #include "core/log.h"
 #include "app/program_sign_in_win.h"
@@ -26,14 +29,30 @@ constexpr UINT kTickMs = 1000;
 int g_dialogWidth = 0;
 int g_dialogHeight = 0;
 bool g_firstTick = false;
+// True from ShowOptions until "OK" or "Cancel" hides the options again.
+bool g_optionsShown = false;
 
+// The text is what GetWindowTextA copies: with a double-byte code page the length call
+// may report more than the text (GetWindowTextLengthA, Remarks:
+// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-getwindowtextlengtha).
 std::string ControlText(HWND dialog, int id) {
   HWND control = GetDlgItem(dialog, id);
   const int length = GetWindowTextLengthA(control);
+  if (length <= 0) return std::string();
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  GetWindowTextA(control, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(length));
+  const int copied = GetWindowTextA(control, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::clamp(copied, 0, length)));
+  // No NUL may reach sign-in, where it would cut the address or ID short.
+  text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
   return text;
+}
+
+// Moves the focus through the dialog manager, so that the default button follows it:
+// Enter then presses the focused push button, or "OK" from an edit box. SetFocus would
+// leave "OK" the default, and Enter on "Cancel" would store the options.
+// https://learn.microsoft.com/windows/win32/dlgbox/wm-nextdlgctl
+void FocusControl(HWND dialog, int id) {
+  SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
 }
 
 }  // namespace
@@ -96,6 +115,7 @@ BOOL CDialogMain::OnInitDialog() {
 }
 
 void CDialogMain::Hide() {
+  g_optionsShown = false;
   HWND hwnd = GetSafeHwnd();
   ShowWindow(hwnd, SW_HIDE);
   ShowOwnedPopups(hwnd, FALSE);
@@ -103,6 +123,7 @@ void CDialogMain::Hide() {
 }
 
 void CDialogMain::ShowOptions() {
+  g_optionsShown = true;
   HWND hwnd = GetSafeHwnd();
   SetForegroundWindow(hwnd);
   SetWindowPos(hwnd, HWND_TOP, 0, 0, g_dialogWidth, g_dialogHeight, SWP_NOMOVE);
@@ -123,7 +144,7 @@ void CDialogMain::ShowOptions() {
   const bool checkForUpdates = RegistryGet(HKEY_CURRENT_USER, g_session.registryKey, "CheckForUpdate") != "false";
   CheckDlgButton(hwnd, IDC_CHECK_FOR_UPDATES, checkForUpdates ? BST_CHECKED : BST_UNCHECKED);
 
-  SetFocus(GetDlgItem(hwnd, IDC_CANCEL));
+  FocusControl(hwnd, IDC_CANCEL);
 }
 
 void CDialogMain::UnlockId() {
@@ -132,7 +153,7 @@ void CDialogMain::UnlockId() {
   EnableWindow(GetDlgItem(hwnd, IDC_ID), TRUE);
   SetDlgItemTextA(hwnd, IDC_ID, g_session.id.c_str());
   EnableWindow(GetDlgItem(hwnd, IDC_UPDATE), FALSE);
-  SetFocus(GetDlgItem(hwnd, IDC_ID));
+  FocusControl(hwnd, IDC_ID);
 }
 
 void CDialogMain::OnOK() {
@@ -206,6 +227,11 @@ void CDialogMain::OnTimer(UINT_PTR timerId) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     Hide();
     if (g_session.email.empty()) ShowOptions();
+  } else if (!g_optionsShown && IsWindowVisible(hwnd)) {
+    // The modal loop shows the dialog at its first idle moment, which may come after the
+    // first tick when that tick was already due: hide it again, or a visible window
+    // without extent would stand in the taskbar.
+    Hide();
   }
   if (g_session.internetState == kInternetUnreachable &&
       ProbeServiceReachable(ServiceBaseUrl() + "/access/internet-check.php")) {

@@ -14,27 +14,71 @@
 //   window_tool keep-in-front TITLE SECONDS     keep the existing window titled TITLE in
 //                                               front a while (or until it is gone)
 //   window_tool control-text TITLE ID           print the text of a control of a window
-//   window_tool edit-text TITLE ID              print the text an edit control holds
+//   window_tool edit-text TITLE ID              the same, for an edit control
 //   window_tool focus-id TITLE                  print the id of the control with the focus
 //   window_tool set-text TITLE ID TEXT          set a control's text (WM_SETTEXT)
 //   window_tool window-rect TITLE               print "left top right bottom visible"
 //   window_tool hold-mutex NAME SECONDS         hold a named mutex that no one else may
 //                                               open (as an elevated program's looks to a
 //                                               normal one); prints "held" once it exists
+//   window_tool control-state TITLE ID          print "enabled visible checked" of a control
+//   window_tool type TITLE ID TEXT              type TEXT into a control (WM_CHAR per character)
+//   window_tool focus TITLE ID                  move the focus to a control (WM_NEXTDLGCTL)
+//   window_tool record-args FILE ARG            write ARG to FILE (UTF-8); a stand-in browser
+//   window_tool acp                             print the ANSI code page
+// Texts come and go as UTF-8, whatever the ANSI code page; a text argument may also be
+// given as "hex:" and its UTF-8 bytes in hexadecimal.
 // Exit code 0 on success, 1 when the window was not found in time, 2 on bad usage.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::wstring Wide(const char* text) {
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "hex:" followed by UTF-8 bytes in hexadecimal stands for those bytes: Wine turns the
+// Unix command line into UTF-16 by the Unix locale's character set, which may be ASCII.
+std::string Unhex(const char* text) {
+  if (std::strncmp(text, "hex:", 4) != 0) return text;
+  std::string bytes;
+  for (const char* p = text + 4; HexDigit(p[0]) >= 0 && HexDigit(p[1]) >= 0; p += 2) {
+    bytes += static_cast<char>(HexDigit(p[0]) * 16 + HexDigit(p[1]));
+  }
+  return bytes;
+}
+
+std::wstring Wide(const char* argument) {
+  const std::string bytes = Unhex(argument);
+  const char* text = bytes.c_str();
   const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
   std::wstring result(static_cast<std::size_t>(size > 0 ? size - 1 : 0), L'\0');
   if (size > 1) MultiByteToWideChar(CP_UTF8, 0, text, -1, result.data(), size);
   return result;
+}
+
+std::string Utf8(const std::wstring& text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, result.data(), size, nullptr, nullptr);
+  return result;
+}
+
+// One line of UTF-8 on standard output, bytes unchanged.
+void PrintLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
 }
 
 std::wstring WindowText(HWND hwnd) {
@@ -82,7 +126,16 @@ HWND WaitForWindow(const std::wstring& caption, const std::wstring& text, int se
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+  // The arguments as UTF-16: main's narrow argv would pass through the ANSI code page.
+  int argc = 0;
+  LPWSTR* wideArgs = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(Utf8(wideArgs[i]));
+  LocalFree(wideArgs);
+  std::vector<const char*> argvList;
+  for (const std::string& arg : args) argvList.push_back(arg.c_str());
+  const char* const* argv = argvList.data();
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "post-command" && argc == 4) {
     HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
@@ -171,7 +224,10 @@ int main(int argc, char** argv) {
       SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(argv[4]).c_str()));
       return 0;
     }
-    std::printf("%ls\n", WindowText(control).c_str());
+    // WM_GETTEXT, not GetWindowText: that one reads no control of another process.
+    wchar_t buffer[1024] = {};
+    SendMessageW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer));
+    PrintLine(Utf8(buffer));
     return 0;
   }
   if (command == "focus-id" && argc == 3) {
@@ -181,20 +237,6 @@ int main(int argc, char** argv) {
     info.cbSize = sizeof info;
     GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, nullptr), &info);
     std::printf("%d\n", info.hwndFocus != nullptr ? GetDlgCtrlID(info.hwndFocus) : 0);
-    return 0;
-  }
-  if (command == "edit-text" && argc == 4) {
-    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
-    HWND control = hwnd != nullptr ? GetDlgItem(hwnd, std::atoi(argv[3])) : nullptr;
-    if (control == nullptr) return 1;
-    // GetWindowText does not ask another process's control for its text; WM_GETTEXT does.
-    static wchar_t text[32768];
-    DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(control, WM_GETTEXT, ARRAYSIZE(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                             5000, &copied)) {
-      return 1;
-    }
-    std::printf("%ls\n", text);
     return 0;
   }
   if (command == "window-rect" && argc == 3) {
@@ -222,10 +264,41 @@ int main(int argc, char** argv) {
     CloseHandle(mutex);
     return 0;
   }
+  if ((command == "control-state" || command == "focus") && argc == 4) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    HWND control = hwnd != nullptr ? GetDlgItem(hwnd, std::atoi(argv[3])) : nullptr;
+    if (control == nullptr) return 1;
+    if (command == "focus") {
+      PostMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+      return 0;
+    }
+    std::printf("%d %d %d\n", IsWindowEnabled(control) ? 1 : 0, IsWindowVisible(control) ? 1 : 0,
+                static_cast<int>(SendMessageW(control, BM_GETCHECK, 0, 0)));
+    return 0;
+  }
+  if (command == "type" && argc == 5) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    HWND control = hwnd != nullptr ? GetDlgItem(hwnd, std::atoi(argv[3])) : nullptr;
+    if (control == nullptr) return 1;
+    for (const wchar_t ch : Wide(argv[4])) PostMessageW(control, WM_CHAR, ch, 1);
+    return 0;
+  }
+  if (command == "record-args" && argc == 4) {
+    FILE* file = _wfopen(Wide(argv[2]).c_str(), L"wb");
+    if (file == nullptr) return 1;
+    std::fwrite(argv[3], 1, std::strlen(argv[3]), file);
+    std::fclose(file);
+    return 0;
+  }
+  if (command == "acp" && argc == 2) {
+    std::printf("%u\n", GetACP());
+    return 0;
+  }
   std::fprintf(stderr, "usage: window_tool post-command TITLE ID | wait-message-box CAPTION TEXT SECONDS | "
                        "answer-message-box CAPTION TEXT ID | post-message TITLE MSG WPARAM LPARAM | click TITLE ID | key TITLE ID VK | "
                        "close-menu SECONDS | "
                        "show-window TITLE SECONDS | keep-in-front TITLE SECONDS | control-text TITLE ID | edit-text TITLE ID | "
-                       "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE | hold-mutex NAME SECONDS\n");
+                       "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE | hold-mutex NAME SECONDS | "
+                       "control-state TITLE ID | type TITLE ID TEXT | focus TITLE ID | record-args FILE ARG | acp\n");
   return 2;
 }
