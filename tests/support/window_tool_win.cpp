@@ -215,7 +215,7 @@ int main() {
     }
     return 0;
   }
-  if ((command == "control-text" || command == "set-text") && argc >= 4) {
+  if ((command == "control-text" || command == "edit-text" || command == "set-text") && argc >= 4) {
     HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
     HWND control = hwnd != nullptr ? GetDlgItem(hwnd, std::atoi(argv[3])) : nullptr;
     if (control == nullptr) return 1;
