@@ -141,6 +141,31 @@ TEST_P(Relocation, ConfigDatNeverLosesItsContent) {
   }
 }
 
+TEST_P(Relocation, ReadsAConfigDatThatAnotherProgramHoldsOpenForWriting) {
+  const std::wstring config = Join(zephrane_, L"config.dat");
+  WriteBytes(config, "LogFolder E:\\Logs*Here\nName x");
+  // Shared as a program that keeps its settings open for writing shares them.
+  HANDLE held = CreateFileW(config.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  Relocate();
+  CloseHandle(held);
+  const std::vector<std::string> messages = LogMessages(Log());
+  ASSERT_GE(messages.size(), 4u);
+  EXPECT_EQ("Kept log folder location [E:/Logs Here]", messages[3]);
+}
+
+TEST_P(Relocation, AFailedRenameLogsTheRenamesOwnError) {
+  Put(Join(old_, L"config.bin"), "newer source", kNewer);
+  Put(Join(zephrane_, L"config.bin"), "older destination", kOlder);
+  // The backup's name is taken, so the rename of the older file fails.
+  Put(Join(zephrane_, L"config.bin.1500000000.bak"), "earlier backup", kMiddle);
+  Relocate();
+  EXPECT_THAT(LogMessages(Log()), ::testing::Contains("Could not rename older file to [config.bin.1500000000.bak]"
+                                                      " - Error [183]"));
+  EXPECT_EQ("earlier backup", ReadBytes(Join(zephrane_, L"config.bin.1500000000.bak")));
+}
+
 TEST_P(Relocation, RewritesTheLastPairOfAFileWithoutLineEnd) {
   Put(Join(old_, L"config.dat"), "Name x\r\nLogFolder C:\\corvanta*plugin*tests\\Zeph*Old\\My*Logs", kMiddle);
   Relocate();
