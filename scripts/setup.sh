@@ -8,6 +8,7 @@ packages=(
   wine wine64 xvfb xauth x11-apps x11-utils xdotool imagemagick
   nsis nlohmann-json3-dev googletest libcpp-httplib-dev libsqlite3-dev
   python3 file procps pkg-config
+  locales zip
 )
 
 missing=()

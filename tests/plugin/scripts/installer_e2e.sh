@@ -24,7 +24,7 @@ shortcut="$(c_path "ProgramData/Microsoft/Windows/Start Menu/Programs/Quillory/Q
 # reg_value KEY NAME: the value's data as `reg query` shows it, or nothing.
 reg_value() { "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 \+REG_[A-Z_]\+ \+//p"; }
 reg_has_key() { "$WINE" reg query "$1" >/dev/null 2>&1; }
-quillory_pids() { pgrep -f 'C:\\Apps\\Quillory\\Quillory\.exe'; }
+quillory_pids() { pgrep -f 'C:\\Apps\\Quillory\\Quillory\.exe' >/dev/null; }
 # until SECONDS COMMAND...: true once the command succeeds, false after SECONDS.
 until_true() {
   local seconds=$1 i
@@ -93,7 +93,8 @@ check "stand-in running" until_true 20 main_dialog_open
 wine_run "$installer" /S
 status=$?
 check "stand-in was asked to exit" test -f "$(c_path stand-in-asked)"
-check "exit code says a restart is needed (3010, got $status)" test "$status" -eq 3010
+# 3010, ERROR_SUCCESS_REBOOT_REQUIRED; a Unix exit status keeps its low eight bits.
+check "exit code says a restart is needed (3010 & 255, got $status)" test "$status" -eq $((3010 & 255))
 check "new file left to replace Quillory.exe at the restart" bash -c "[[ '$(pending_renames)' == *'Quillory.exe.update'* ]]"
 check "no second copy started while the old one runs" bash -c "! pgrep -f 'C:\\\\Apps\\\\Quillory\\\\Quillory\\.exe' >/dev/null"
 kill "$stub_pid" 2>/dev/null

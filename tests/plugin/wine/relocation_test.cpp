@@ -183,6 +183,30 @@ TEST_P(Relocation, SecondRunFindsNothingLeftToMove) {
   EXPECT_EQ("x", ReadBytes(Join(zephrane_, L"config.bin")));
 }
 
+// A double-byte code page (932, run under a Japanese locale): "\u8868" is 0x95 0x5C in
+// it, so a byte-wise walk would see a backslash in the middle of the character.
+TEST_P(Relocation, FolderNamesWithTrailByte5CUnderCodePage932) {
+  if (GetACP() != 932) GTEST_SKIP() << "needs ANSI code page 932 (LANG=ja_JP.UTF-8)";
+  old_ = Join(scratch_, L"\u8868\u793a Old");
+  const std::string oldBytes = "C:\\corvanta plugin tests\\\x95\x5c\x8e\xa6 Old";
+  std::string stored = oldBytes + "\\Logs";
+  for (char& c : stored) c = c == ' ' ? '*' : c;
+  Put(Join(old_, L"config.dat"), "Port 81\r\nLogFolder " + stored + "\r\nName x\r\n", kMiddle);
+  Put(Join(old_, L"Data\\logSystem.001"), "log", kMiddle);
+  Put(Join(old_, L"IP Stats\\a.csv"), "ip", kMiddle);
+
+  Relocate();
+
+  EXPECT_EQ("Port 81\r\nLogFolder\t" + StoredNewLogs() + "\r\nName x\r\n", ReadBytes(Join(zephrane_, L"config.dat")));
+  EXPECT_EQ("log", ReadBytes(Join(zephrane_, L"Data\\logSystem.001")));
+  EXPECT_EQ("ip", ReadBytes(Join(zephrane_, L"IP Stats\\a.csv")));
+  EXPECT_FALSE(Exists(Join(old_, L"IP Stats")));
+  // Only the real separators become slashes; the trail byte stays in the ANSI log.
+  const std::string logged = IsUnicode() ? AsLogged(old_) : "C:/corvanta plugin tests/\x95\x5c\x8e\xa6 Old";
+  EXPECT_THAT(LogMessages(Log()), ::testing::Contains("Moved [" + logged + "][config.dat] to [" +
+                                                      AsLogged(zephrane_) + "]"));
+}
+
 PLUGIN_FLAVOURS(Relocation);
 
 // Only the UTF-16 flavours can carry names outside the ANSI code page.
