@@ -121,6 +121,9 @@ if is_built windows-x86; then
   if [ -x tests/plugin/static_checks.sh ]; then
     run_checks tests/plugin/static_checks.sh build/windows-x86
   fi
+  if is_built windows-x64 && [ -x tests/plugin/release_checks.sh ]; then
+    run_checks tests/plugin/release_checks.sh
+  fi
 fi
 
 if [ -x scripts/fuzz.sh ]; then

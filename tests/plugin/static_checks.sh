@@ -57,6 +57,18 @@ check_dll() {
 check_dll x86-ansi
 check_dll x86-unicode
 
+# The example script for installer authors builds against both 32-bit flavours.
+example_out=$(mktemp -d)
+for flavour in x86-ansi x86-unicode; do
+  if log=$(makensis -V2 -DTARGET=$flavour "-DPLUGIN_DIR=$build/Plugins" "-DOUT_FILE=$example_out/example-$flavour.exe" \
+             "$source_dir/plugin/example.nsi" 2>&1); then
+    pass "example script builds for $flavour"
+  else
+    fail "example script builds for $flavour" "$(tail -3 <<<"$log" | tr '\n' ' ')"
+  fi
+done
+rm -rf "$example_out"
+
 # The shipped installer, as the build's `installer` target made it: x86-ansi, with the
 # i686 program and plug-in, all three carrying the project version.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

@@ -25,11 +25,11 @@ shortcut="$(c_path "ProgramData/Microsoft/Windows/Start Menu/Programs/Quillory/Q
 reg_value() { "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 \+REG_[A-Z_]\+ \+//p"; }
 reg_has_key() { "$WINE" reg query "$1" >/dev/null 2>&1; }
 quillory_pids() { pgrep -f 'C:\\Apps\\Quillory\\Quillory\.exe' >/dev/null; }
-# until SECONDS COMMAND...: true once the command succeeds, false after SECONDS.
+# until_true SECONDS COMMAND...: true once the command succeeds, false after SECONDS.
 until_true() {
-  local seconds=$1 i
+  local deadline=$((SECONDS + $1))
   shift
-  for ((i = 0; i < seconds * 4; i++)); do
+  while ((SECONDS < deadline)); do
     "$@" && return 0
     sleep 0.25
   done
