@@ -2,7 +2,8 @@
 ;   makensis -DARCH=x86-ansi|amd64-unicode -DPLUGIN_DIR=<folder of Corvanta_NSIS_Plugin.dll>
 ;            -DQUILLORY_EXE=<Quillory.exe> -DVERSION=<project version> -DOUT_FILE=<setup.exe>
 ;            quillory.nsi
-; The build's `installer` target runs it with the project version (installer/CMakeLists.txt).
+; Give absolute paths: makensis reads them from the script's folder. The build's
+; `installer` target runs it with the project version (installer/CMakeLists.txt).
 ; The shipped installer is x86-ansi with the 32-bit program; amd64-unicode is the same
 ; script for the 64-bit build, which the tests run under Wine.
 
