@@ -54,6 +54,8 @@
 !define REPORT_REFERENCE "$WINDIR"
 
 Name "Quillory"
+Caption "Quillory Setup"
+UninstallCaption "Quillory Uninstall"
 OutFile "${OUT_FILE}"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
