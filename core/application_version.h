@@ -1,4 +1,6 @@
 #pragma once
 
+#include "quillory_version.h"
+
 // The program's version: log header, service requests, update check, options dialog.
-inline constexpr char ApplicationVersion[] = "1.21.0";
+inline constexpr char ApplicationVersion[] = QUILLORY_VERSION_TEXT;

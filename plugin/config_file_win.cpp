@@ -8,9 +8,11 @@
 namespace corvanta {
 namespace {
 
-// The whole file, or nothing with GetLastError() telling why.
+// The whole file, or nothing with GetLastError() telling why. Shared for reading and
+// writing, as the C runtime's fopen(path, "r") shares it, so that a file another
+// program holds open for writing is still read.
 std::optional<std::string> ReadWholeFile(const TString& path) {
-  FileHandle file(CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  FileHandle file(CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::nullopt;
   std::string bytes;

@@ -21,11 +21,17 @@ TString ErrorPhrase(DWORD error) { return TEXT(" - Error [") + Num(error) + TEXT
 
 bool IsNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
-void LogMove(bool moved, const TString& from, const TString& name, const TString& to, RtfLog& log) {
-  if (moved) {
+// MoveFile's outcome: ERROR_SUCCESS, or the error code read right after the call,
+// before anything else can overwrite it.
+DWORD MoveFileResult(const TString& from, const TString& to) {
+  return MoveFile(from.c_str(), to.c_str()) ? ERROR_SUCCESS : GetLastError();
+}
+
+void LogMove(DWORD error, const TString& from, const TString& name, const TString& to, RtfLog& log) {
+  if (error == ERROR_SUCCESS) {
     log.Write(TEXT("Moved ") + MovePhrase(from, name, to));
   } else {
-    log.Write(TEXT("Could not move ") + MovePhrase(from, name, to) + ErrorPhrase(GetLastError()));
+    log.Write(TEXT("Could not move ") + MovePhrase(from, name, to) + ErrorPhrase(error));
   }
 }
 
@@ -70,18 +76,18 @@ void MoveDataFile(const TString& name, const TString& from, const TString& to, R
       return;
     case FileAction::BackupDestinationThenMove: {
       const TString backup = BackupName<TCHAR>(name, d);
-      if (MoveFile(destination.c_str(), Join(to, backup).c_str())) {
+      if (const DWORD error = MoveFileResult(destination, Join(to, backup)); error == ERROR_SUCCESS) {
         log.Write(TEXT("Renamed older file to ") + Bracketed(backup));
       } else {
-        log.Write(TEXT("Could not rename older file to ") + Bracketed(backup) + ErrorPhrase(GetLastError()));
+        log.Write(TEXT("Could not rename older file to ") + Bracketed(backup) + ErrorPhrase(error));
       }
     }
       [[fallthrough]];
     case FileAction::Move:
-      LogMove(MoveFile(source.c_str(), destination.c_str()) != FALSE, from, name, to, log);
+      LogMove(MoveFileResult(source, destination), from, name, to, log);
       return;
     case FileAction::MoveSourceToBackup:
-      LogMove(MoveFile(source.c_str(), Join(to, BackupName<TCHAR>(name, s)).c_str()) != FALSE, from, name, to, log);
+      LogMove(MoveFileResult(source, Join(to, BackupName<TCHAR>(name, s))), from, name, to, log);
       return;
     case FileAction::RemoveSource:
       if (DeleteFile(source.c_str())) {

@@ -32,6 +32,10 @@ TString FromAnsiCodePage(std::string_view bytes);
 // Back to the ANSI code page; false when a character has no exact equivalent there.
 bool ToAnsiCodePage(TStringView text, std::string& bytes);
 
+// UTF-16 to the bytes of `codePage` (CP_ACP: the ANSI code page, which may be UTF-8);
+// false when a character has no exact equivalent there or the text is not valid UTF-16.
+bool WideToCodePage(unsigned codePage, std::wstring_view text, std::string& bytes);
+
 // The bytes a URL carries for a text: the ANSI code page bytes, or UTF-8 for UTF-16.
 std::string UrlBytes(TStringView text);
 

@@ -113,6 +113,30 @@ if is_built windows-x64; then
   trap - EXIT
 fi
 
+# The plug-in's Wine tests once more under a Japanese locale: ANSI code page 932, whose
+# double-byte characters may end in byte 0x5C. Wine maps file names through glibc's
+# locale, so the locale is compiled into the build folder (LOCPATH) rather than relied on.
+run_plugin_tests_japanese() {
+  local locales="$root/build/windows-x64/locale" saved_lang=${LANG-}
+  mkdir -p "$locales"
+  if [ ! -d "$locales/ja_JP.UTF-8" ] && ! localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8"; then
+    count "ja_JP.UTF-8 locale" 1
+    return
+  fi
+  export LOCPATH=$locales LANG=ja_JP.UTF-8
+  trap wine_session_stop EXIT
+  wine_session_start test "$root/build/windows-x64/wineprefix-ja"
+  run_ctest windows-x64 -L plugin -E '^(vista|win7|win10)\.|^plugin_prefix_'
+  wine_session_stop
+  trap - EXIT
+  unset LOCPATH
+  export LANG=$saved_lang
+}
+if is_built windows-x64; then
+  note "plug-in tests under Wine, Japanese locale"
+  run_plugin_tests_japanese
+fi
+
 if is_built windows-x86; then
   note "static checks of the 32-bit deliverables"
   run_checks python3 scripts/check_pe.py build/windows-x86/bin/Quillory.exe --label Quillory.exe \
@@ -120,6 +144,9 @@ if is_built windows-x86; then
     --resource 4:180 --resource 4:184 $(for id in $(seq 110 127); do printf -- '--resource 14:%d ' "$id"; done)
   if [ -x tests/plugin/static_checks.sh ]; then
     run_checks tests/plugin/static_checks.sh build/windows-x86
+  fi
+  if is_built windows-x64 && [ -x tests/plugin/release_checks.sh ]; then
+    run_checks tests/plugin/release_checks.sh
   fi
 fi
 
@@ -180,7 +207,7 @@ run_x86() {
   run_ctest windows-x86 -L plugin
   wine_session_stop
   trap - EXIT
-  run_checks bash tests/e2e/x86_installer_run.sh build/windows-x86/installer/QuilloryInstaller.exe \
+  run_checks bash tests/e2e/x86_installer_run.sh "$(ls build/windows-x86/installer/Quillory-*-setup.exe | head -n 1)" \
     build/windows-x86/bin/Quillory.exe build/x86-installer-run
   echo "32-bit runs took $((SECONDS - start)) s"
 }

@@ -4,7 +4,7 @@
 # registry view, the installed 32-bit program started, then a silent uninstall while it
 # runs, which ends it and leaves nothing of Quillory on drive C. Needs a machine that runs
 # 32-bit code. Prints "PASS <check>" or "FAIL <check>" per check; exits non-zero on a failure.
-#   x86_installer_run.sh <QuilloryInstaller.exe> <the Quillory.exe it holds> <work folder>
+#   x86_installer_run.sh <Quillory-<version>-setup.exe> <the Quillory.exe it holds> <work folder>
 set -uo pipefail
 installer=$(realpath "$1")
 quillory_exe=$(realpath "$2")

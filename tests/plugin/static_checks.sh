@@ -57,23 +57,34 @@ check_dll() {
 check_dll x86-ansi
 check_dll x86-unicode
 
-# The shipped installer: x86-ansi, from the i686 program and plug-in.
-quillory_exe=$(find "$build" -name Quillory.exe -not -path '*/installer/*' -print -quit)
-if [ -z "$quillory_exe" ]; then
-  fail "x86-ansi installer" "no Quillory.exe under $build"
-else
-  out="$build/installer/QuilloryInstaller.exe"
-  mkdir -p "$build/installer"
-  if log=$(makensis -V2 -DARCH=x86-ansi "-DPLUGIN_DIR=$build/Plugins/x86-ansi" "-DQUILLORY_EXE=$quillory_exe" \
-             "-DOUT_FILE=$out" "$source_dir/installer/quillory.nsi" 2>&1); then
-    pass "x86-ansi installer compiles with makensis"
-    if [ "$(pe_kind "$out")" = "PE32 0x14c EXE" ]; then
-      pass "x86-ansi installer is PE32"
-    else
-      fail "x86-ansi installer is PE32" "$(pe_kind "$out")"
-    fi
+# The example script for installer authors builds against both 32-bit flavours.
+example_out=$(mktemp -d)
+for flavour in x86-ansi x86-unicode; do
+  if log=$(makensis -V2 -DTARGET=$flavour "-DPLUGIN_DIR=$build/Plugins" "-DOUT_FILE=$example_out/example-$flavour.exe" \
+             "$source_dir/plugin/example.nsi" 2>&1); then
+    pass "example script builds for $flavour"
   else
-    fail "x86-ansi installer compiles with makensis" "$(tail -3 <<<"$log" | tr '\n' ' ')"
+    fail "example script builds for $flavour" "$(tail -3 <<<"$log" | tr '\n' ' ')"
+  fi
+done
+rm -rf "$example_out"
+
+# The shipped installer, as the build's `installer` target made it: x86-ansi, with the
+# i686 program and plug-in, all three carrying the project version.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+installer="$build/installer/Quillory-$version-setup.exe"
+if [ -z "$version" ] || [ ! -f "$installer" ]; then
+  fail "x86-ansi installer built" "no $installer"
+else
+  pass "x86-ansi installer built as Quillory-$version-setup.exe"
+  if [ "$(pe_kind "$installer")" = "PE32 0x14c EXE" ]; then
+    pass "x86-ansi installer is PE32"
+  else
+    fail "x86-ansi installer is PE32" "$(pe_kind "$installer")"
+  fi
+  if ! python3 "$source_dir/scripts/check_version.py" --expected "$version" --program "$build/bin/Quillory.exe" \
+       --installer "$installer"; then
+    failures=$((failures + 1))
   fi
 fi
 

@@ -1,28 +1,40 @@
 // Stands in for a running Quillory in the installer test: the program's single-instance
-// mutex and a dialog with its title, which ends on the tray menu's "Exit" command (193)
-// and leaves a file saying so.
+// mutex and a dialog with its title and status control (170), which ends on the tray
+// menu's "Exit" command (193) and leaves a file saying so.
+//   quillory_stub MARKER                 ends on "Exit"
+//   quillory_stub --ignore-exit MARKER   records "Exit" in MARKER but keeps running, as a
+//                                        program that hangs would
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 namespace {
 
 const wchar_t* g_marker = nullptr;
+bool g_ignoreExit = false;
 
 INT_PTR CALLBACK StubProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_COMMAND && LOWORD(wParam) == 193) {
     HANDLE file = CreateFileW(g_marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    EndDialog(dialog, 0);
+    if (!g_ignoreExit) EndDialog(dialog, 0);
     return TRUE;
   }
-  return message == WM_INITDIALOG ? TRUE : FALSE;
+  if (message == WM_INITDIALOG) {
+    CreateWindowW(L"STATIC", L"Status: stand-in", WS_CHILD | WS_VISIBLE, 4, 4, 150, 14, dialog,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(170)), nullptr, nullptr);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
-  g_marker = commandLine;  // where to record the clean exit
+  const std::wstring ignoreExit = L"--ignore-exit ";
+  g_ignoreExit = std::wstring(commandLine).rfind(ignoreExit, 0) == 0;
+  g_marker = commandLine + (g_ignoreExit ? ignoreExit.size() : 0);  // where to record "Exit"
   HANDLE mutex = CreateMutexW(nullptr, TRUE, L"<Corvanta> This is Quillory <Corvanta>");
 
   // DLGTEMPLATE, then no menu, the default class and the title.

@@ -141,6 +141,31 @@ TEST_P(Relocation, ConfigDatNeverLosesItsContent) {
   }
 }
 
+TEST_P(Relocation, ReadsAConfigDatThatAnotherProgramHoldsOpenForWriting) {
+  const std::wstring config = Join(zephrane_, L"config.dat");
+  WriteBytes(config, "LogFolder E:\\Logs*Here\nName x");
+  // Shared as a program that keeps its settings open for writing shares them.
+  HANDLE held = CreateFileW(config.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  Relocate();
+  CloseHandle(held);
+  const std::vector<std::string> messages = LogMessages(Log());
+  ASSERT_GE(messages.size(), 4u);
+  EXPECT_EQ("Kept log folder location [E:/Logs Here]", messages[3]);
+}
+
+TEST_P(Relocation, AFailedRenameLogsTheRenamesOwnError) {
+  Put(Join(old_, L"config.bin"), "newer source", kNewer);
+  Put(Join(zephrane_, L"config.bin"), "older destination", kOlder);
+  // The backup's name is taken, so the rename of the older file fails.
+  Put(Join(zephrane_, L"config.bin.1500000000.bak"), "earlier backup", kMiddle);
+  Relocate();
+  EXPECT_THAT(LogMessages(Log()), ::testing::Contains("Could not rename older file to [config.bin.1500000000.bak]"
+                                                      " - Error [183]"));
+  EXPECT_EQ("earlier backup", ReadBytes(Join(zephrane_, L"config.bin.1500000000.bak")));
+}
+
 TEST_P(Relocation, RewritesTheLastPairOfAFileWithoutLineEnd) {
   Put(Join(old_, L"config.dat"), "Name x\r\nLogFolder C:\\corvanta*plugin*tests\\Zeph*Old\\My*Logs", kMiddle);
   Relocate();
@@ -156,6 +181,30 @@ TEST_P(Relocation, SecondRunFindsNothingLeftToMove) {
   const std::vector<std::string> messages = LogMessages(Log());
   for (const std::string& m : messages) EXPECT_THAT(m, ::testing::Not(StartsWith("Moved"))) << m;
   EXPECT_EQ("x", ReadBytes(Join(zephrane_, L"config.bin")));
+}
+
+// A double-byte code page (932, run under a Japanese locale): "\u8868" is 0x95 0x5C in
+// it, so a byte-wise walk would see a backslash in the middle of the character.
+TEST_P(Relocation, FolderNamesWithTrailByte5CUnderCodePage932) {
+  if (GetACP() != 932) GTEST_SKIP() << "needs ANSI code page 932 (LANG=ja_JP.UTF-8)";
+  old_ = Join(scratch_, L"\u8868\u793a Old");
+  const std::string oldBytes = "C:\\corvanta plugin tests\\\x95\x5c\x8e\xa6 Old";
+  std::string stored = oldBytes + "\\Logs";
+  for (char& c : stored) c = c == ' ' ? '*' : c;
+  Put(Join(old_, L"config.dat"), "Port 81\r\nLogFolder " + stored + "\r\nName x\r\n", kMiddle);
+  Put(Join(old_, L"Data\\logSystem.001"), "log", kMiddle);
+  Put(Join(old_, L"IP Stats\\a.csv"), "ip", kMiddle);
+
+  Relocate();
+
+  EXPECT_EQ("Port 81\r\nLogFolder\t" + StoredNewLogs() + "\r\nName x\r\n", ReadBytes(Join(zephrane_, L"config.dat")));
+  EXPECT_EQ("log", ReadBytes(Join(zephrane_, L"Data\\logSystem.001")));
+  EXPECT_EQ("ip", ReadBytes(Join(zephrane_, L"IP Stats\\a.csv")));
+  EXPECT_FALSE(Exists(Join(old_, L"IP Stats")));
+  // Only the real separators become slashes; the trail byte stays in the ANSI log.
+  const std::string logged = IsUnicode() ? AsLogged(old_) : "C:/corvanta plugin tests/\x95\x5c\x8e\xa6 Old";
+  EXPECT_THAT(LogMessages(Log()), ::testing::Contains("Moved [" + logged + "][config.dat] to [" +
+                                                      AsLogged(zephrane_) + "]"));
 }
 
 PLUGIN_FLAVOURS(Relocation);

@@ -2,36 +2,21 @@
 #include <gmock/gmock.h>
 
 #include "plugin_fixture.h"
+#include "product_folders.h"
 
 namespace plugin_test {
 namespace {
 
 class Uninstall : public PluginTest {};
 
-TEST_P(Uninstall, RemovesEachProductsFoldersWithTheirFiles) {
-  struct Case {
-    const char* exportName;
-    std::wstring base;
-    std::vector<std::wstring> folders;  // parents last
-  };
-  const Case cases[] = {
-      {"Uninstall_Zephrane", roaming_,
-       {L"Zephrane\\Data", L"Zephrane\\IP Stats", L"Zephrane\\Logs\\CSV", L"Zephrane\\Logs", L"Zephrane"}},
-      {"Uninstall_Lumivex", roaming_, {L"Lumivex\\Data", L"Lumivex\\Scores", L"Lumivex"}},
-      {"Uninstall_Dravelle", roaming_, {L"Dravelle\\Data", L"Dravelle\\Images", L"Dravelle"}},
-      {"Uninstall_Orbrath", roaming_, {L"Orbrath\\Data", L"Orbrath"}},
-      // The program's own data folder with its rotated logs.
-      {"Uninstall_Quillory", local_, {L"Quillory"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.exportName);
-    for (const std::wstring& folder : c.folders) {
-      WriteBytes(Join(c.base, folder + L"\\logSystem.txt"), "log");
-      WriteBytes(Join(c.base, folder + L"\\logSystem.001"), "older log");
-    }
-    dll_.Call(c.exportName, {});
-    for (const std::wstring& folder : c.folders) EXPECT_FALSE(Exists(Join(c.base, folder))) << Utf8(folder);
-  }
+// The prefix's own Windows version decides whether the Vista/7 lists are cleared;
+// windows_version_test.cpp runs the same check in prefixes set to each version.
+TEST_P(Uninstall, EachExportRemovesExactlyItsOwnFolders) {
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  ASSERT_TRUE(GetVersionExA(&info));
+  const bool vistaOr7 = info.dwMajorVersion == 6 && info.dwMinorVersion <= 1;
+  for (const char* name : kCleanUpExports) ExpectRemovesExactlyItsFolders(dll_, name, vistaOr7);
 }
 
 TEST_P(Uninstall, KeepsWhatItCannotOrMustNotDelete) {

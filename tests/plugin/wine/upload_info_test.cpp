@@ -86,12 +86,28 @@ TEST_P(UploadInfo, MissingPathOrMissingTextsSendTheCurrentTime) {
 }
 
 TEST_P(UploadInfo, TextsOutsideAsciiArePercentEncodedBytes) {
+  // A name the ANSI code page can hold: the ANSI flavour sends its code page bytes (for
+  // 932 a trail byte 0x5C, which must not be taken for a backslash), the Unicode
+  // flavours UTF-8.
+  struct Case {
+    unsigned codePage;
+    std::wstring program;
+    std::string ansi, utf8;
+  };
+  const Case cases[] = {
+      {1252, L"Caf\u00e9", "Caf%E9", "Caf%C3%A9"},
+      {932, L"\u8868\u793a\\x", "%95%5C%8E%A6%5Cx", "%E8%A1%A8%E7%A4%BA%5Cx"},
+  };
+  const Case* c = nullptr;
+  for (const Case& candidate : cases) {
+    if (candidate.codePage == GetACP()) c = &candidate;
+  }
+  if (c == nullptr) GTEST_SKIP() << "no case for ANSI code page " << GetACP();
   LoopbackServer server;
-  dll_.Call("Upload_Info", {L"install", L"Caf\u00e9", L"1", scratch_});
-  // The ANSI flavour sends the code page byte, the Unicode flavours UTF-8.
-  const std::string program = IsUnicode() ? "Caf%C3%A9" : "Caf%E9";
+  dll_.Call("Upload_Info", {L"install", c->program, L"1", scratch_});
   ASSERT_EQ(1u, server.Requests().size());
-  EXPECT_EQ("/accessInfo.php?access=app_info&action=install&program=" + program + "&version=1" + VersionPart(),
+  EXPECT_EQ("/accessInfo.php?access=app_info&action=install&program=" + (IsUnicode() ? c->utf8 : c->ansi) +
+                "&version=1" + VersionPart(),
             SplitTimestamp(server.Requests()[0]).first);
 }
 

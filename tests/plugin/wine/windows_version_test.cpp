@@ -6,6 +6,7 @@
 
 #include "loopback_server.h"
 #include "plugin_fixture.h"
+#include "product_folders.h"
 
 namespace plugin_test {
 namespace {
@@ -47,6 +48,10 @@ TEST_P(WindowsVersion, ReportNamesTheVersion) {
     EXPECT_THAT(request, HasSubstr("&major=" + std::to_string(info.dwMajorVersion) +
                                    "&minor=" + std::to_string(info.dwMinorVersion) + "&os=Unknown&"));
   }
+}
+
+TEST_P(WindowsVersion, EachExportRemovesExactlyItsOwnFolders) {
+  for (const char* name : kCleanUpExports) ExpectRemovesExactlyItsFolders(dll_, name, VistaOr7());
 }
 
 TEST_P(WindowsVersion, ZephraneVirtualStoreAndCommonDataOnlyOnVistaAnd7) {
