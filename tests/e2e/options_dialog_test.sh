@@ -117,8 +117,12 @@ while read -r update run expected; do
     "$wine_run" reg add "$run_key" /v Quillory /t REG_SZ /d "$run" /f >/dev/null
   fi
   window_tool post-command "$dialog" 182
-  sleep 0.5
-  shown_states="$(state 151 | cut -d' ' -f3) $(state 150 | cut -d' ' -f3)"
+  # The command is posted: poll until the dialog shows the expected states (or give up).
+  for _ in $(seq 20); do
+    shown_states="$(state 151 | cut -d' ' -f3) $(state 150 | cut -d' ' -f3)"
+    [ "$shown_states" = "$expected" ] && break
+    sleep 0.25
+  done
   [ "$shown_states" = "$expected" ] && pass "update '$update', Run '$run': boxes $expected" ||
     fail "update '$update', Run '$run': boxes $shown_states, expected $expected"
   window_tool post-command "$dialog" 141
