@@ -10,6 +10,8 @@
 #include "core/settings_store_win.h"
 #include "app/tray_icon_thread_win.h"
 #include "app/dialog_main_win.h"
+#include "service/http_retrieval.h"
+#include "service/service_base_url.h"
 #include "ui/tray_icon_win.h"
 
 CApplication theApp;
@@ -17,6 +19,7 @@ CApplication theApp;
 namespace {
 
 constexpr char kInstanceMutexName[] = "<Corvanta> This is Quillory <Corvanta>";
+constexpr unsigned kDialogThreadRequestLimitMs = 5000;
 
 std::string ProgramFolder(const std::string& programPath) {
   const std::string::size_type slash = programPath.find_last_of("\\/");
@@ -37,6 +40,11 @@ std::string DataFolder(const std::string& programPath) {
 }  // namespace
 
 BOOL CApplication::InitInstance() {
+  // ShellExecuteA ("Website", "Access Account", the update download) may hand the address
+  // to shell extensions that use COM; its documentation asks for COM initialised
+  // apartment-threaded with OLE1 DDE disabled first.
+  com_.emplace(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+
   char programPath[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, programPath, MAX_PATH);
   g_session.programPath = programPath;
@@ -46,14 +54,25 @@ BOOL CApplication::InitInstance() {
 
   // Decided before the logs are touched, so a second start leaves the running
   // instance's logs exactly as they are.
-  singleInstanceLock.Reset(CreateMutexA(nullptr, FALSE, kInstanceMutexName));
-  if (singleInstanceLock && GetLastError() == ERROR_ALREADY_EXISTS) {
+  HANDLE lock = CreateMutexA(nullptr, FALSE, kInstanceMutexName);
+  const DWORD lockError = GetLastError();
+  singleInstanceLock.Reset(lock);
+  // An instance this user may not open (one started elevated) runs all the same:
+  // CreateMutexA then fails with ERROR_ACCESS_DENIED (CreateMutexA, Remarks).
+  const bool otherInstance = (lock != nullptr && lockError == ERROR_ALREADY_EXISTS) ||
+                             (lock == nullptr && lockError == ERROR_ACCESS_DENIED);
+  if (otherInstance) {
     MessageBoxA(nullptr, "An instance is already running.", "Quillory", MB_ICONWARNING | MB_OK);
     return FALSE;
   }
 
   RotateAndOpenLog(g_session.logFile, g_session.dataFolder);
   CWinApp::InitInstance();
+
+  // Every web call of this thread holds up the window; a service that accepts and never
+  // answers must not freeze it for longer than this.
+  LimitRequestsOfThisThread(kDialogThreadRequestLimitMs);
+  ReadServiceBaseUrl();
 
   g_session.updateCheckDone = 0;
   if (RegistryGet(HKEY_CURRENT_USER, g_session.registryKey, "CheckForUpdate") == "false") {
@@ -68,14 +87,17 @@ BOOL CApplication::InitInstance() {
 
 void CApplication::Shutdown(const char* closingText) {
   g_worker.Stop();
-  singleInstanceLock.Reset();
   // The icon and the log each take a lock that a worker still inside its cycle also
   // takes, so it can never reach either once they are released here.
   RemoveAndDeleteTrayIcon();
   CloseLog(g_session.logFile, closingText);
+  // Last: a new start rotates the log only once this run has finished it.
+  singleInstanceLock.Reset();
 }
 
 int CApplication::ExitInstance() {
   Shutdown("Closed down by user.");
-  return CWinApp::ExitInstance();
+  const int exitCode = CWinApp::ExitInstance();
+  com_.reset();
+  return exitCode;
 }

@@ -50,6 +50,9 @@ LRESULT CDialogMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, bool
     handled = true;
     return 0;
   }
+  // However the modal run ends (Exit, WM_QUIT), shut down while the window still exists:
+  // the shell identifies the tray icon by it.
+  if (message == WM_DESTROY) theApp.Shutdown("Closed down by user.");
   if (message == kTrayIconCallbackMessage) {
     handled = true;
     return HandleTrayIconMessage(GetSafeHwnd(), lParam, {[this] { ShowOptions(); }, [this] { ShowMenu(); }});
@@ -152,6 +155,7 @@ void CDialogMain::OnOK() {
   const bool checkForUpdates = IsDlgButtonChecked(hwnd, IDC_CHECK_FOR_UPDATES) == BST_CHECKED;
   RegistrySet(HKEY_CURRENT_USER, g_session.registryKey, "CheckForUpdate", checkForUpdates ? "true" : "false");
 
+  ReadServiceBaseUrl();
   SaveAndSignIn();
   Hide();
 }
@@ -160,6 +164,7 @@ void CDialogMain::OnOK() {
 void CDialogMain::OnCancel() {}
 
 void CDialogMain::OpenServicePage(const char* path) {
+  if (ServiceBaseUrl().empty()) return;  // the setting is unusable: open nothing
   const std::string address = ServiceBaseUrl() + path;
   ShellExecuteA(nullptr, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
@@ -213,7 +218,11 @@ void CDialogMain::OnTimer(UINT_PTR timerId) {
     g_session.internetState = kInternetReachable;
     SignIn();
   }
-  if (g_session.updateCheckDone == 0) g_utilities.CheckForNewVersion();
+  // While the service is unreachable the probe is the tick's one request: the window is
+  // held up by one request at most, and Exit waits for no second one.
+  if (g_session.updateCheckDone == 0 && g_session.internetState != kInternetUnreachable) {
+    g_utilities.CheckForNewVersion();
+  }
   // Set only on a change: the same text again costs a window-manager round trip a second.
   const std::string status = g_session.statusText.Get();
   if (status != g_shownStatus) {

@@ -19,12 +19,14 @@ bool IsDialogCaption(const std::u16string& title) {
 
 void RunPageStep(SessionState& session, WatchPorts& ports) {
   const std::u16string title = ports.ForegroundTitle();
+  // Empty only when the worker is stopping: no walk, no request.
+  if (title.empty()) return;
   const bool reread = title.compare(0, 6, kRereadPrefix) == 0;
   if (title == session.lastWindowTitle && !reread) return;
   session.lastWindowTitle = title;
 
   const std::string address = ports.BrowserAddress(title);
-  if (address != session.currentUrl.Get() && !title.empty() && !IsDialogCaption(title)) {
+  if (address != session.currentUrl.Get() && !IsDialogCaption(title)) {
     session.currentUrl.Set(address);
     ports.UpdateTray(kColourWhite, "Quillory", -1);
   }

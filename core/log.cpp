@@ -16,9 +16,24 @@ std::tm LocalNow() {
 #endif
   return local;
 }
+
+std::string StampedLine(int level, const std::string& message) {
+  std::string stamp;
+  if (level != LOG_PLAIN) {
+    const LogClock clock = g_clock.load();
+    stamp = FormatLogTimeStamp(clock != nullptr ? clock() : LocalNow());
+  }
+  return FormatLogLine(level, stamp, message);
+}
+
 }  // namespace
 
 void SetLogClock(LogClock clock) { g_clock = clock; }
+
+std::string LogLine(int level, const std::string& message) {
+  if (level == LOG_TRACE) return std::string();
+  return StampedLine(level, message);
+}
 
 void WriteLog(LogStream* stream, int level, const char* format, ...) {
   if (level == LOG_TRACE) return;
@@ -29,11 +44,6 @@ void WriteLog(LogStream* stream, int level, const char* format, ...) {
   const std::string message = FormatLogMessage(format, args);
   va_end(args);
 
-  std::string stamp;
-  if (level != LOG_PLAIN) {
-    const LogClock clock = g_clock.load();
-    stamp = FormatLogTimeStamp(clock != nullptr ? clock() : LocalNow());
-  }
-  const std::string line = FormatLogLine(level, stamp, message);
+  const std::string line = StampedLine(level, message);
   if (!line.empty()) stream->WriteLine(line);
 }

@@ -13,6 +13,10 @@
 
 void WriteLog(LogStream* stream, int level, const char* format, ...) QUILLORY_PRINTF_FORMAT(3, 4);
 
+// The whole line for the finished text `message` at `level`, stamp included, for
+// callers that write it themselves; empty for a level that writes nothing.
+std::string LogLine(int level, const std::string& message);
+
 // The clock behind the time stamps; tests replace it. Null restores local time.
 using LogClock = std::tm (*)();
 void SetLogClock(LogClock clock);

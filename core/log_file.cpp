@@ -39,8 +39,5 @@ void RotateAndOpenLog(LogStream& log, const std::string& dataFolder) {
 }
 
 void CloseLog(LogStream& log, const char* closingText) {
-  if (!log.IsOpen()) return;
-  WriteLog(&log, LOG_INFO, "%s", closingText);
-  WriteLog(&log, LOG_PLAIN, "%s", kLogDashLine);
-  log.Close();
+  log.WriteLastLinesAndClose(LogLine(LOG_INFO, closingText) + LogLine(LOG_PLAIN, kLogDashLine));
 }

@@ -9,6 +9,7 @@
 // Every failing step is skipped; a log that cannot be opened stays closed.
 void RotateAndOpenLog(LogStream& log, const std::string& dataFolder);
 
-// Writes `closingText` as a time-stamped line, then the dash line, and closes the log.
-// Does nothing once the log is closed, so it is safe to run twice.
+// Writes `closingText` as a time-stamped line, then the dash line, and closes the log,
+// all in one step that no other thread's line can enter. Does nothing once the log is
+// closed, so it is safe to run twice.
 void CloseLog(LogStream& log, const char* closingText);

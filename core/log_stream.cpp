@@ -24,3 +24,11 @@ void LogStream::WriteLine(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fflush(file_);
 }
+
+void LogStream::WriteLastLinesAndClose(const std::string& lines) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (file_ == nullptr) return;
+  std::fwrite(lines.data(), 1, lines.size(), file_);
+  std::fclose(file_);
+  file_ = nullptr;
+}

@@ -20,6 +20,9 @@ class LogStream {
 
   // One write of the complete line, then a flush; nothing when closed.
   void WriteLine(const std::string& line);
+  // Writes `lines` and closes the stream in one locked step, so that no other thread's
+  // line can come between or after them; nothing when already closed.
+  void WriteLastLinesAndClose(const std::string& lines);
 
  private:
   mutable std::mutex mutex_;

@@ -4,3 +4,8 @@
 #include <string>
 
 std::string RetrieveDataUrl(const std::string& url);
+
+// Bounds every later request of the calling thread (RetrieveDataUrl, the reachability
+// probe) to `totalMs` in all: connecting, sending and receiving together. 0 lifts the
+// bound; a thread that never calls this keeps the longer default time-outs.
+void LimitRequestsOfThisThread(unsigned totalMs);

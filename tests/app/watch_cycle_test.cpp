@@ -139,6 +139,23 @@ TEST_F(WatchCycleTest, UnchangedTitleCostsOneTitleReadAndNothingElse) {
   EXPECT_EQ(ports_.tray.size() + ports_.pageStatus.size(), trayCalls);
 }
 
+// The title reader gives up with empty text when the worker is stopping: the cycle ends
+// there, keeping the last title and address, with no walk, request or tip.
+TEST_F(WatchCycleTest, EmptyTitleFromAStoppingReaderEndsTheCycleAtOnce) {
+  ports_.title = u"Item - Browser";
+  ports_.address = "https://shop.example.test/p/9";
+  ports_.page = Page("store", "9");
+  Cycle();
+  const std::size_t trayCalls = ports_.tray.size() + ports_.pageStatus.size();
+  ports_.title.clear();
+  Cycle();
+  EXPECT_EQ(ports_.addressReads, 1);
+  EXPECT_EQ(ports_.parses, 1);
+  EXPECT_EQ(ports_.tray.size() + ports_.pageStatus.size(), trayCalls);
+  EXPECT_EQ(session_.lastWindowTitle, u"Item - Browser");
+  EXPECT_EQ(session_.currentUrl.Get(), "https://shop.example.test/p/9");
+}
+
 TEST_F(WatchCycleTest, RereadPrefixTakesThePageUpEveryCycle) {
   ports_.title = u"VAZ - Item - Browser";
   ports_.address = "https://shop.example.test/p/9";

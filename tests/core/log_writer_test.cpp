@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -98,6 +99,31 @@ TEST_F(LogWriterTest, CloseLogWritesFooterOnce) {
   CloseLog(log_, "Closed down by system.");
   CloseLog(log_, "Closed down by user.");
   EXPECT_EQ(Contents(), "[Mar-07][09:05:31] Closed down by system.\n" + std::string(kLogDashLine) + "\n");
+}
+
+// A worker still writing while shutdown closes the log: the closing line and the dash
+// line stay together and stay last, in every round.
+TEST_F(LogWriterTest, ClosingLinesStayLastWhileAnotherThreadWrites) {
+  const std::string closing = "[Mar-07][09:05:31] Closed down by user.\n" + std::string(kLogDashLine) + "\n";
+  for (int round = 0; round < 40; ++round) {
+    ASSERT_TRUE(log_.Open(path_.string()));
+    std::atomic<bool> started{false};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+      while (!stop) {
+        WriteLog(&log_, LOG_INFO, "worker line");
+        started = true;
+      }
+    });
+    while (!started) std::this_thread::yield();
+    CloseLog(log_, "Closed down by user.");
+    stop = true;
+    worker.join();
+    const std::string text = Contents();
+    ASSERT_GE(text.size(), closing.size());
+    EXPECT_EQ(text.substr(text.size() - closing.size()), closing) << "round " << round;
+    EXPECT_EQ(text.find("Closed down by user."), text.size() - closing.size() + 19) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 # The whole watch under Wine against the reference service, with a scripted address
 # reader in place of UI Automation: a page brought to the front changes the tray icon
 # within a cycle; a service that went away shows "no internet access"; Exit while a
-# request hangs ends at once with the closing lines once.
+# request hangs ends at once with the closing lines once; the main thread is in a
+# single-threaded COM apartment from the tray icon's creation to its removal, the
+# worker's address reads in the multithreaded one.
 set -u
 QUILLORY_EXE=$1
 WINDOW_TOOL=$2
@@ -12,6 +14,7 @@ source "$(dirname "$0")/wine_program.sh"
 work=$(mktemp -d)
 export QUILLORY_SCRIPTED_ADDRESSES="$work/addresses.txt"
 export QUILLORY_TRAY_JOURNAL="$work/tray.txt"
+export QUILLORY_APARTMENT_JOURNAL="$work/apartments.txt"
 printf 'Book - Browser\thttps://media.example.test/item/m-1001\n' >"$QUILLORY_SCRIPTED_ADDRESSES"
 printf 'Other book - Browser\thttps://media.example.test/item/m-2002\n' >>"$QUILLORY_SCRIPTED_ADDRESSES"
 printf 'Fund - Browser\thttps://invest.example.test/fund/ABC\n' >>"$QUILLORY_SCRIPTED_ADDRESSES"
@@ -50,27 +53,16 @@ wait_output 15 '^Error: no internet access' status_line && pass "no internet acc
 tr -d '\r' <"$QUILLORY_TRAY_JOURNAL" | grep -q '^MODIFY 0x0000FF Quillory - No internet access\.$' &&
   pass "red no-internet tip" || fail "no red no-internet tip: $(tail -n 3 "$QUILLORY_TRAY_JOURNAL")"
 
-# The service is back: the dialog's probe finds it and signs in again.
-start_reference_service
-set_service_url "$service_url"
+# The service is back at the same address: the dialog's probe finds it and signs in again.
+SERVICE_PORT=$service_port start_reference_service
 wait_output 15 '^Status: okay' status_line && pass "back online" || fail "status is '$(status_line)'"
 
-# A service that accepts and never answers: the worker hangs in a request for the next
-# page. Exit must still end the program at once, with the closing lines once.
-python3 - "$work/port" <<'PY' &
-import socket, sys, time
-server = socket.socket()
-server.bind(("127.0.0.1", 0))
-server.listen(16)
-open(sys.argv[1], "w").write(str(server.getsockname()[1]))
-held = []
-while True:
-    connection, _ = server.accept()
-    held.append(connection)
-PY
-helper_pids+=($!)
-for ((i = 0; i < 50; i++)); do [ -s "$work/port" ] && break; sleep 0.1; done
-set_service_url "http://127.0.0.1:$(cat "$work/port")"
+# A service that accepts and never answers, at the same address: the worker hangs in a
+# request for the next page. Exit must still end the program at once, with the closing
+# lines once.
+kill "$service_pid"
+wait "$service_pid" 2>/dev/null
+start_silent_service "$work/silent.txt" "$service_port"
 window_tool show-window "Book - Browser" 4 &
 helper_pids+=($!)
 sleep 3
@@ -83,6 +75,10 @@ exit_program "$quillory" && {
   tail -n 1 "$data_folder/logSystem.txt" | tr -d '\r' | grep -qx -- '-\{70\}' && pass "log ends with the dash line" ||
     fail "log ends with: $(tail -n 1 "$data_folder/logSystem.txt")"
 }
+
+apartments=$(tr -d '\r' <"$QUILLORY_APARTMENT_JOURNAL" | sort -u | tr '\n' ' ')
+[ "$apartments" = "address-read MTA tray-add STA tray-delete STA " ] && pass "COM apartments: $apartments" ||
+  fail "COM apartments: $apartments"
 
 rm -rf "$work"
 [ "$failures" -eq 0 ]

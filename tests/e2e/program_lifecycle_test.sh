@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The real program under Wine: data folder and log header at start, the closing lines
-# after Exit, five kept logs after six starts, and a second start that leaves the
-# running instance's logs alone.
+# The real program under Wine: data folder and log header at start; a second start, also
+# against an instance this user may not open, that leaves every log byte as it was; the
+# same closing lines in the same order whichever way the run ends (Exit, WM_QUIT, the end
+# of the session); five kept logs after six starts.
 set -u
 QUILLORY_EXE=$1
 WINDOW_TOOL=$2
@@ -9,9 +10,47 @@ REFERENCE_SERVICE=$3
 source "$(dirname "$0")/wine_program.sh"
 
 dash=----------------------------------------------------------------------
+dialog="Quillory - Corvanta"
+box="An instance is already running."
 rm -rf "$data_folder"
 start_reference_service
 set_service_url "$service_url"
+
+# Every log file's bytes.
+all_logs() { (cd "$data_folder" && md5sum logSystem.* 2>/dev/null); }
+
+# Waits until the running instance has started its worker and then written nothing for
+# two seconds.
+wait_log_quiet() {
+  local i size last=-1 still=0
+  for ((i = 0; i < 300; i++)); do
+    size=$(stat -c %s "$data_folder/logSystem.txt" 2>/dev/null || echo 0)
+    if grep -q 'Initialized thread' "$data_folder/logSystem.txt" 2>/dev/null && [ "$size" = "$last" ]; then
+      still=$((still + 1))
+      [ "$still" -ge 20 ] && return 0
+    else
+      still=0
+    fi
+    last=$size
+    sleep 0.1
+  done
+  return 1
+}
+
+# The run's last lines, time stamps dropped: the worker's end, the icon's removal, the
+# closing line and the dash line, in this order, and the closing line only once.
+check_closing_lines() {
+  local way=$1 closing=$2 thread actual expected
+  thread=$(sed -n 's/.*Initialized thread \[\([0-9]*\)\].*/\1/p' "$data_folder/logSystem.txt" | tr -d '\r')
+  actual=$(tail -n 4 "$data_folder/logSystem.txt" | tr -d '\r' |
+    sed 's/^\[[A-Z][a-z][a-z]-[0-9][0-9]\]\[[0-9][0-9]:[0-9][0-9]:[0-9][0-9]\] //')
+  expected=$(printf 'Closed thread [%s]\nTray icon removed\n%s\n%s' "$thread" "$closing" "$dash")
+  if [ "$actual" = "$expected" ] && [ "$(grep -c 'Closed down by' "$data_folder/logSystem.txt")" -eq 1 ]; then
+    pass "closing lines after $way"
+  else
+    fail "closing lines after $way: $(tail -n 6 "$data_folder/logSystem.txt" | cat -A)"
+  fi
+}
 
 # First start: data folder and header.
 start_program
@@ -25,44 +64,59 @@ else
   fail "no log header within 60 s"
 fi
 
-# Second start while the first runs: a warning box, and the logs stay as they were
-# (the running instance may only have added lines to its own).
-older_logs() { (cd "$data_folder" && md5sum logSystem.0* 2>/dev/null); }
-current_log_kept() {
-  local now
-  now=$(cat "$data_folder/logSystem.txt")
-  [ "${now:0:${#current_before}}" = "$current_before" ]
-}
-before=$(older_logs)
-current_before=$(cat "$data_folder/logSystem.txt")
+# Second start while the first runs: a warning box, and every log byte stays as it was.
+wait_log_quiet || fail "the running instance's log never became quiet"
+before=$(all_logs)
 start_program
 second=$program_pid
-if window_tool wait-message-box Quillory "An instance is already running." 30; then
-  pass "second start shows the box"
-else
-  fail "second start showed no box"
-fi
-[ "$before" = "$(older_logs)" ] && current_log_kept && pass "second start left the logs" ||
-  fail "second start changed the logs"
-window_tool answer-message-box Quillory "An instance is already running." 1
+window_tool wait-message-box Quillory "$box" 30 && pass "second start shows the box" || fail "second start showed no box"
+[ "$before" = "$(all_logs)" ] && pass "second start left the logs" || fail "second start changed the logs"
+window_tool answer-message-box Quillory "$box" 1
 wait_exit "$second" 30 && pass "second instance ended after OK" || fail "second instance still running"
-[ "$before" = "$(older_logs)" ] && current_log_kept || fail "second instance's end changed the logs"
+[ "$before" = "$(all_logs)" ] || fail "second instance's end changed the logs"
 
 # Exit: the closing lines end the log.
-exit_program "$first" && {
-  last_two=$(tail -n 2 "$data_folder/logSystem.txt" | tr -d '\r')
-  if [[ "$last_two" =~ ^\[[A-Z][a-z]{2}-[0-9]{2}\]\[[0-9]{2}:[0-9]{2}:[0-9]{2}\]\ Closed\ down\ by\ user\.$'\n'"$dash"$ ]]; then
-    pass "closing lines"
-  else
-    fail "log ended with: $last_two"
-  fi
-}
+exit_program "$first" && check_closing_lines Exit "Closed down by user."
 
-# Five more starts: five logs, the previous run in logSystem.001.
+# An instance that this user may not open (one started elevated) counts as running too.
+holder_out=$(mktemp)
+"$wine_run" "$WINDOW_TOOL" hold-mutex "<Corvanta> This is Quillory <Corvanta>" 60 >"$holder_out" &
+holder_pid=$!
+helper_pids+=("$holder_pid")
+wait_output 30 '^held' cat "$holder_out" || fail "could not hold the instance mutex"
+before=$(all_logs)
+start_program
+window_tool wait-message-box Quillory "$box" 30 && pass "an instance this user may not open shows the box" ||
+  fail "no box for an instance this user may not open"
+window_tool answer-message-box Quillory "$box" 1
+wait_exit "$program_pid" 30 || fail "start beside an instance it may not open is still running"
+[ "$before" = "$(all_logs)" ] && pass "start beside an instance it may not open left the logs" ||
+  fail "start beside an instance it may not open changed the logs"
+kill "$holder_pid"
+wait "$holder_pid" 2>/dev/null
+rm -f "$holder_out"
+
+# Five more starts, ended in each of the other ways: five logs, the previous run in
+# logSystem.001.
 for run in 2 3 4 5 6; do
   start_program
   wait_log_lines 5 60 || fail "run $run wrote no header"
-  exit_program "$program_pid" || break
+  wait_log_quiet || fail "run $run never became quiet"
+  case $run in
+    2)
+      window_tool post-message "$dialog" 0x0012 0 0  # WM_QUIT
+      wait_exit "$program_pid" 30 && check_closing_lines WM_QUIT "Closed down by user." ||
+        fail "program did not end after WM_QUIT"
+      ;;
+    3)
+      window_tool post-message "$dialog" 0x0011 0 0  # WM_QUERYENDSESSION
+      wait_output 30 "^$dash" tail -n 1 "$data_folder/logSystem.txt" || fail "no closing lines at the end of the session"
+      exit_program "$program_pid" && check_closing_lines "the end of the session" "Closed down by system."
+      ;;
+    *)
+      exit_program "$program_pid" || break
+      ;;
+  esac
 done
 count=$(ls "$data_folder" | grep -c '^logSystem\.')
 [ "$count" -eq 5 ] && pass "five logs after six starts" || fail "$count logs after six starts: $(ls "$data_folder")"

@@ -3,8 +3,12 @@
 //  - QUILLORY_SCRIPTED_ADDRESSES names a UTF-8 file of "window title<TAB>address" lines,
 //    read again at every page change, which answers in place of UI Automation;
 //  - QUILLORY_TRAY_JOURNAL names a file that receives one line per shell call of the
-//    tray icon: "ADD|MODIFY|DELETE <frame colour as 0xBBGGRR or -> <tip>".
+//    tray icon: "ADD|MODIFY|DELETE <frame colour as 0xBBGGRR or -> <tip>";
+//  - QUILLORY_APARTMENT_JOURNAL names a file that receives the COM apartment of the
+//    calling thread ("STA", "MTA" or "none") at each address read (the worker) and at
+//    the tray icon's creation and removal (the main thread): "<where> <apartment>".
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -28,7 +32,26 @@ std::string Utf8(const std::u16string& text) {
   return result;
 }
 
+std::mutex g_journalMutex;
+
+void RecordApartment(const char* where) {
+  const char* path = std::getenv("QUILLORY_APARTMENT_JOURNAL");
+  if (path == nullptr) return;
+  APTTYPE type{};
+  APTTYPEQUALIFIER qualifier{};
+  const char* apartment = "none";
+  if (SUCCEEDED(CoGetApartmentType(&type, &qualifier))) {
+    apartment = type == APTTYPE_MTA ? "MTA" : (type == APTTYPE_STA || type == APTTYPE_MAINSTA) ? "STA" : "other";
+  }
+  std::lock_guard<std::mutex> lock(g_journalMutex);
+  if (std::FILE* journal = std::fopen(path, "a")) {
+    std::fprintf(journal, "%s %s\n", where, apartment);
+    std::fclose(journal);
+  }
+}
+
 std::string ScriptedAddress(const std::u16string& title) {
+  RecordApartment("address-read");
   const char* path = std::getenv("QUILLORY_SCRIPTED_ADDRESSES");
   if (path == nullptr) return std::string();
   std::ifstream script(path);
@@ -67,9 +90,9 @@ std::string FrameColour(HICON icon) {
   return text;
 }
 
-std::mutex g_journalMutex;
-
 BOOL RecordingNotifyIcon(DWORD message, NOTIFYICONDATAA* record) {
+  if (message == NIM_ADD) RecordApartment("tray-add");
+  if (message == NIM_DELETE) RecordApartment("tray-delete");
   const BOOL result = Shell_NotifyIconA(message, record);
   if (const char* path = std::getenv("QUILLORY_TRAY_JOURNAL")) {
     const char* name = message == NIM_ADD ? "ADD" : message == NIM_MODIFY ? "MODIFY" : "DELETE";

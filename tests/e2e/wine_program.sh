@@ -21,11 +21,12 @@ stop_programs() {
 }
 trap stop_programs EXIT
 
-# Starts the reference web service on a free port with the demo data; sets service_url.
+# Starts the reference web service with the demo data on SERVICE_PORT (a free port when
+# unset); sets service_url and service_port.
 start_reference_service() {
   local out
   out=$(mktemp)
-  "$REFERENCE_SERVICE" --port 0 --db "$(mktemp -u).sqlite3" --seed "$e2e_root/reference_service/seed/demo.json" \
+  "$REFERENCE_SERVICE" --port "${SERVICE_PORT:-0}" --db "$(mktemp -u).sqlite3" --seed "$e2e_root/reference_service/seed/demo.json" \
     --journal "${SERVICE_JOURNAL:-/dev/null}" "$@" >"$out" &
   service_pid=$!
   helper_pids+=("$service_pid")
@@ -34,11 +35,27 @@ start_reference_service() {
     grep -q '^listening on' "$out" && break
     sleep 0.1
   done
-  service_url="http://127.0.0.1:$(sed -n 's/^listening on .*://p' "$out")"
+  service_port=$(sed -n 's/^listening on .*://p' "$out")
+  service_url="http://127.0.0.1:$service_port"
   rm -f "$out"
 }
 
-# Points the program at `url` (read at every request).
+# Starts a service that accepts and never answers on port `$2` (a free one when empty),
+# printing "accepted" and "held <ms>" per connection into file `$1`; sets silent_port.
+start_silent_service() {
+  local out=$1 port_file i
+  port_file=$(mktemp -u)
+  python3 "$e2e_root/tests/e2e/silent_service.py" "$port_file" ${2:+"$2"} >"$out" &
+  helper_pids+=($!)
+  for ((i = 0; i < 100; i++)); do
+    [ -s "$port_file" ] && break
+    sleep 0.1
+  done
+  silent_port=$(cat "$port_file")
+  rm -f "$port_file"
+}
+
+# Points the program at `url`; a running program reads it when its options are stored.
 set_service_url() {
   "$wine_run" reg add 'HKCU\Software\Quillory' /v ServiceBaseUrl /t REG_SZ /d "$1" /f >/dev/null
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/log.h"
 #include "core/session_state.h"
 #include "service/http_retrieval.h"
+#include "service/internet_probe_win.h"
 #include "tests/support/loopback_http_server_win.h"
+#include "tests/support/silent_server_win.h"
 #include "tests/support/read_text_file.h"
 #include "tests/support/temp_folder.h"
 
@@ -84,6 +87,38 @@ TEST_F(HttpRetrievalTest, EveryCallReachesTheServer) {
   RetrieveDataUrl(server_.Url("/same?q=1"));
   RetrieveDataUrl(server_.Url("/same?q=1"));
   EXPECT_EQ(server_.Requests().size(), 2u);
+}
+
+// A service that accepts and never answers holds a thread that limited its requests no
+// longer than the limit, connection and wait together, for every kind of request; the
+// connection is closed by then. Answers that come in time still arrive whole.
+TEST_F(HttpRetrievalTest, AServiceThatNeverAnswersHoldsALimitedThreadNoLongerThanItsLimit) {
+  constexpr unsigned kLimitMs = 2000;
+  constexpr unsigned kSlackMs = 700;
+  SilentServer silent;
+  server_.Set("/ok", {200, "1"});
+  LimitRequestsOfThisThread(kLimitMs);
+  struct Case {
+    const char* label;
+    std::function<bool()> givesUp;
+  } cases[] = {
+      {"RetrieveDataUrl", [&] { return RetrieveDataUrl(silent.Url("/access/get-account.php")).empty(); }},
+      {"probe", [&] { return !ProbeServiceReachable(silent.Url("/access/internet-check.php")); }},
+  };
+  for (const Case& c : cases) {
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_TRUE(c.givesUp()) << c.label;
+    EXPECT_LE(GetTickCount64() - start, kLimitMs + kSlackMs) << c.label;
+  }
+  EXPECT_EQ(RetrieveDataUrl(server_.Url("/ok")), "1");
+  LimitRequestsOfThisThread(0);
+
+  for (int i = 0; i < 50 && silent.HeldMs().size() < 2; ++i) Sleep(20);
+  const std::vector<unsigned> held = silent.HeldMs();
+  EXPECT_EQ(silent.Accepted(), 2);
+  ASSERT_EQ(held.size(), 2u);
+  for (unsigned ms : held) EXPECT_LE(ms, kLimitMs + kSlackMs);
+  EXPECT_NE(Log().find("[ERROR] RetrieveDataUrl(): InternetOpenUrl() failed ["), std::string::npos);
 }
 
 }  // namespace

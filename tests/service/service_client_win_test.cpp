@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "service/service_base_url.h"
 #include "core/session_state.h"
 #include "core/settings_store_win.h"
 #include "app/utilities.h"
 #include "service/site_identification.h"
 #include "service/database.h"
 #include "tests/support/loopback_http_server_win.h"
+#include "tests/support/read_text_file.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/scripted_update_prompt.h"
 
 namespace {
@@ -26,9 +29,13 @@ class ServiceClientWinTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegistrySet(HKEY_CURRENT_USER, "Software\\Quillory", "ServiceBaseUrl", server_.Url(""));
+    ReadServiceBaseUrl();
     server_.Set(kLogs, {200, ""});
   }
-  void TearDown() override { RegistryDelete(HKEY_CURRENT_USER, "Software\\Quillory", "ServiceBaseUrl"); }
+  void TearDown() override {
+    RegistryDelete(HKEY_CURRENT_USER, "Software\\Quillory", "ServiceBaseUrl");
+    ReadServiceBaseUrl();
+  }
 
   // Request targets that are not remote-log entries, and those that are.
   std::vector<std::string> Requests(bool logEntries) const {
@@ -65,6 +72,45 @@ TEST_F(ServiceClientWinTest, PlainTextRequestsSendExactTargetsAndReadBodies) {
                           "&metadata=%7B%22mediaFolder%22%3A%22IN_COLLECTION%22%7D&app_version=1.21.0",
                           "/access/api/web-logs.php?method=insert_log&app_name=Quillory&severity=Error"
                           "&message=a%20%7C%20b%20%26%20c&app_version=1.21.0"));
+}
+
+// The address is read when the program says so, never by a request; an unusable one
+// is logged once per value and sends nothing anywhere, the built-in address included.
+TEST_F(ServiceClientWinTest, UnusableAddressSettingSignsInNowhere) {
+  TempFolder folder;
+  ASSERT_TRUE(g_session.logFile.Open((folder.Path() / "log.txt").string()));
+  server_.Set("/access/api/web-account.php", {200, "demo-account"});
+  const std::string plainHttp = "http://localhost.example.test:" + server_.Url("").substr(17);
+  struct Case {
+    std::string setting;
+    std::string problem;
+  } cases[] = {
+      {"ftp" + server_.Url("").substr(4), "not an http or https address"},
+      {plainHttp, "http is used only for a loopback host"},
+      {server_.Url("/") + std::string(150, 'x'), "150 bytes or more"},
+  };
+  for (const Case& c : cases) {
+    RegistrySet(HKEY_CURRENT_USER, "Software\\Quillory", "ServiceBaseUrl", c.setting);
+    EXPECT_EQ(g_database.GetAccountId("demo@quillory.test", "DEMO1"), "demo-account") << "not read again yet";
+    ReadServiceBaseUrl();
+    ReadServiceBaseUrl();
+    EXPECT_EQ(ServiceBaseUrl(), "") << c.setting;
+    g_session.internetState = kInternetReachable;
+    EXPECT_EQ(g_database.GetAccountId("demo@quillory.test", "DEMO1"), "") << c.setting;
+    EXPECT_EQ(g_session.internetState, kInternetUnreachable) << c.setting;
+    // Back to the usable address for the next case.
+    RegistrySet(HKEY_CURRENT_USER, "Software\\Quillory", "ServiceBaseUrl", server_.Url(""));
+    ReadServiceBaseUrl();
+  }
+  g_session.logFile.Close();
+  EXPECT_EQ(server_.Requests().size(), 3u) << "only the requests made before each new read";
+  const std::string log = ReadBinaryFile(folder.Path() / "log.txt");
+  for (const Case& c : cases) {
+    const std::string line = "[ERROR] ServiceBaseUrl [" + c.setting + "] is not usable (" + c.problem +
+                             "): no service is asked\r\n";
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "logged once: " << line;
+  }
 }
 
 TEST_F(ServiceClientWinTest, ErrorStatusReadsAsNothingForPlainTextRequests) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "service/service_base_url.h"
 #include "core/session_state.h"
 #include "core/settings_store_win.h"
 #include "app/utilities.h"
@@ -39,11 +40,13 @@ class ReferenceServiceWinTest : public ::testing::Test {
     ASSERT_TRUE(url && *url) << "QUILLORY_TEST_SERVICE_URL names no service; run through reference_service_win_test.sh";
     base_ = url;
     RegistrySet(HKEY_CURRENT_USER, kSettingsKey, "ServiceBaseUrl", base_);
+    ReadServiceBaseUrl();
     Control("/test/clear");
   }
   void TearDown() override {
     if (!base_.empty()) Control("/test/clear");
     RegistryDelete(HKEY_CURRENT_USER, kSettingsKey, "ServiceBaseUrl");
+    ReadServiceBaseUrl();
   }
 
   // A request to the service's test controls, which answer "ok" or JSON.

@@ -15,6 +15,9 @@
 //   window_tool focus-id TITLE                  print the id of the control with the focus
 //   window_tool set-text TITLE ID TEXT          set a control's text (WM_SETTEXT)
 //   window_tool window-rect TITLE               print "left top right bottom visible"
+//   window_tool hold-mutex NAME SECONDS         hold a named mutex that no one else may
+//                                               open (as an elevated program's looks to a
+//                                               normal one); prints "held" once it exists
 // Exit code 0 on success, 1 when the window was not found in time, 2 on bad usage.
 #include <windows.h>
 
@@ -175,10 +178,27 @@ int main(int argc, char** argv) {
     std::printf("%ld %ld %ld %ld %d\n", rect.left, rect.top, rect.right, rect.bottom, IsWindowVisible(hwnd) ? 1 : 0);
     return 0;
   }
+  if (command == "hold-mutex" && argc == 4) {
+    // An empty access list grants no access to anyone, so opening it fails with
+    // ERROR_ACCESS_DENIED.
+    SECURITY_DESCRIPTOR descriptor;
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+    ACL emptyList;
+    InitializeAcl(&emptyList, sizeof emptyList, ACL_REVISION);
+    SetSecurityDescriptorDacl(&descriptor, TRUE, &emptyList, FALSE);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    HANDLE mutex = CreateMutexA(&attributes, FALSE, argv[2]);
+    if (mutex == nullptr) return 1;
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(std::atoi(argv[3])) * 1000);
+    CloseHandle(mutex);
+    return 0;
+  }
   std::fprintf(stderr, "usage: window_tool post-command TITLE ID | wait-message-box CAPTION TEXT SECONDS | "
                        "answer-message-box CAPTION TEXT ID | post-message TITLE MSG WPARAM LPARAM | click TITLE ID | key TITLE ID VK | "
                        "close-menu SECONDS | "
                        "show-window TITLE SECONDS | control-text TITLE ID | "
-                       "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE\n");
+                       "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE | hold-mutex NAME SECONDS\n");
   return 2;
 }

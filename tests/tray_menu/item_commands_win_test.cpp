@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "service/service_base_url.h"
 #include "core/session_state.h"
 #include "core/settings_store_win.h"
 #include "resources/menu_ids.h"
@@ -148,6 +149,7 @@ TEST_F(ItemCommandsWinTest, DialogEntryPointReachesTheServiceOnlyForItemCommands
   LoopbackHttpServer server;
   server.Set("/access/api/quillory.php", {200, ""});
   RegistrySet(HKEY_CURRENT_USER, "Software\\Quillory", "ServiceBaseUrl", server.Url(""));
+  ReadServiceBaseUrl();
   g_session.currentUrl.Set("https://unsupported.example.test/");
 
   EXPECT_FALSE(RunItemCommand(static_cast<UINT>(ID_TRAY_SHOW_OPTIONS)));
@@ -158,6 +160,7 @@ TEST_F(ItemCommandsWinTest, DialogEntryPointReachesTheServiceOnlyForItemCommands
               ElementsAre(std::string(kQuillory) + "get_item_id&account_id=demo-account&site_name=&site_item_id="));
   EXPECT_THAT(g_tips, IsEmpty());
   RegistryDelete(HKEY_CURRENT_USER, "Software\\Quillory", "ServiceBaseUrl");
+  ReadServiceBaseUrl();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "service/service_base_url.h"
 #include "core/session_state.h"
 #include "core/settings_store_win.h"
 #include "resources/menu_ids.h"
@@ -228,6 +229,7 @@ TEST_F(TrayMenuWinTest, ChosenEntryReachesTheOwnerAsItsCommand) {
 TEST_F(TrayMenuWinTest, UnsupportedPageGetsTheGreyEntryWithoutAnyRequest) {
   LoopbackHttpServer server;
   RegistrySet(HKEY_CURRENT_USER, "Software\\Quillory", "ServiceBaseUrl", server.Url(""));
+  ReadServiceBaseUrl();
   g_session.currentUrl.Set("https://elsewhere.example.test/");
 
   Show(POINT{10, 10}, nullptr);
@@ -236,6 +238,7 @@ TEST_F(TrayMenuWinTest, UnsupportedPageGetsTheGreyEntryWithoutAnyRequest) {
                                               "183 No Applicable Operation [grey]", "-", "193 Exit"));
   EXPECT_THAT(server.Requests(), IsEmpty());
   RegistryDelete(HKEY_CURRENT_USER, "Software\\Quillory", "ServiceBaseUrl");
+  ReadServiceBaseUrl();
 }
 
 }  // namespace

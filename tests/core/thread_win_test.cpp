@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <regex>
+#include <string>
+
+#include "core/log.h"
+#include "core/session_state.h"
+#include "core/thread_win.h"
+#include "tests/support/read_text_file.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+// Cycles until asked to stop, like the worker, and says when it has left.
+class CyclingThread : public CThread {
+ public:
+  std::atomic<DWORD> ranOn{0};
+  std::atomic<bool> left{false};
+
+ protected:
+  DWORD Run() override {
+    ranOn = GetCurrentThreadId();
+    while (running) Sleep(5);
+    left = true;
+    return 0;
+  }
+};
+
+int Count(const std::string& text, const std::regex& pattern) {
+  return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern), std::sregex_iterator()));
+}
+
+TEST(ThreadTest, StartAndStopLogTheSameThreadOnceEach) {
+  TempFolder folder;
+  const auto logPath = folder.Path() / "log.txt";
+  ASSERT_TRUE(g_session.logFile.Open(logPath.string()));
+
+  CyclingThread thread;
+  ASSERT_TRUE(thread.Start());
+  EXPECT_TRUE(thread.running);
+  EXPECT_TRUE(thread.threadHandle);
+  for (int i = 0; i < 200 && thread.ranOn == 0; ++i) Sleep(5);
+  EXPECT_EQ(thread.ranOn, thread.threadId) << "Run runs on the new thread";
+
+  thread.Stop();
+  thread.Stop();  // a second call does nothing
+  EXPECT_FALSE(thread.running);
+  EXPECT_FALSE(thread.threadHandle);
+  for (int i = 0; i < 200 && !thread.left; ++i) Sleep(5);
+  EXPECT_TRUE(thread.left) << "the body leaves at its next look at `running`";
+  g_session.logFile.Close();
+
+  const std::string log = ReadBinaryFile(logPath);
+  const std::string id = std::to_string(thread.threadId);
+  EXPECT_EQ(Count(log, std::regex("Initialized thread \\[\\d+\\]")), 1) << log;
+  EXPECT_EQ(Count(log, std::regex("Closed thread \\[\\d+\\]")), 1) << log;
+  EXPECT_NE(log.find("] Initialized thread [" + id + "]\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("] Closed thread [" + id + "]\r\n"), std::string::npos) << log;
+}
+
+}  // namespace
