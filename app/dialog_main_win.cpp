@@ -2,6 +2,9 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <string>
+
 #include "app/application_win.h"
 #include "core/log.h"
 #include "app/program_sign_in_win.h"
@@ -29,13 +32,27 @@ bool g_firstTick = false;
 // What the status line shows, so that the tick sets it only when the status changed.
 std::string g_shownStatus;
 
+// The text is what GetWindowTextA copies: with a double-byte code page the length call
+// may report more than the text (GetWindowTextLengthA, Remarks:
+// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-getwindowtextlengtha).
 std::string ControlText(HWND dialog, int id) {
   HWND control = GetDlgItem(dialog, id);
   const int length = GetWindowTextLengthA(control);
+  if (length <= 0) return std::string();
   std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  GetWindowTextA(control, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(length));
+  const int copied = GetWindowTextA(control, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(std::clamp(copied, 0, length)));
+  // No NUL may reach sign-in, where it would cut the address or ID short.
+  text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
   return text;
+}
+
+// Moves the focus through the dialog manager, so that the default button follows it:
+// Enter then presses the focused push button, or "OK" from an edit box. SetFocus would
+// leave "OK" the default, and Enter on "Cancel" would store the options.
+// https://learn.microsoft.com/windows/win32/dlgbox/wm-nextdlgctl
+void FocusControl(HWND dialog, int id) {
+  SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
 }
 
 }  // namespace
@@ -129,7 +146,7 @@ void CDialogMain::ShowOptions() {
   const bool checkForUpdates = RegistryGet(HKEY_CURRENT_USER, g_session.registryKey, "CheckForUpdate") != "false";
   CheckDlgButton(hwnd, IDC_CHECK_FOR_UPDATES, checkForUpdates ? BST_CHECKED : BST_UNCHECKED);
 
-  SetFocus(GetDlgItem(hwnd, IDC_CANCEL));
+  FocusControl(hwnd, IDC_CANCEL);
 }
 
 void CDialogMain::UnlockId() {
@@ -138,7 +155,7 @@ void CDialogMain::UnlockId() {
   EnableWindow(GetDlgItem(hwnd, IDC_ID), TRUE);
   SetDlgItemTextA(hwnd, IDC_ID, g_session.id.c_str());
   EnableWindow(GetDlgItem(hwnd, IDC_UPDATE), FALSE);
-  SetFocus(GetDlgItem(hwnd, IDC_ID));
+  FocusControl(hwnd, IDC_ID);
 }
 
 void CDialogMain::OnOK() {

@@ -19,7 +19,8 @@ SignInPorts ProgramSignInPorts() {
   ports.saveEmail = [](const std::string& email) {
     RegistrySet(HKEY_CURRENT_USER, g_session.registryKey, "Email", email);
   };
-  ports.saveId = [](const std::string& id) { SaveStoredId(g_session.registryKey, id); };
+  // A failure is logged and keeps the stored ID; the typed one serves until the program ends.
+  ports.saveId = [](const std::string& id) { static_cast<void>(SaveStoredId(g_session.registryKey, id)); };
   ports.getAccountId = [](const std::string& email, const std::string& id) {
     return g_database.GetAccountId(email, id);
   };
@@ -27,6 +28,7 @@ SignInPorts ProgramSignInPorts() {
   ports.getBrowserDescriptions = [](const std::string& accountId) {
     return GetUiAutomationDataBrowserUrl(g_database, accountId);
   };
+  ports.signedInFromStore = [] { ProtectPlainStoredId(g_session.registryKey); };
   return ports;
 }
 

@@ -35,10 +35,8 @@ std::string ProgramWatchPorts::GetItemId(const std::string& accountId, const std
   return g_database.GetItemId(accountId, siteName, siteItemId);
 }
 
-bool ProgramWatchPorts::GetMediaMetadata(const std::string& itemId, MediaMetadata& metadata) {
-  MediaMetadataRead read = g_database.GetMediaMetadata(itemId);
-  metadata = std::move(read.metadata);
-  return read.readOk;
+MediaMetadataRead ProgramWatchPorts::GetMediaMetadata(const std::string& itemId) {
+  return g_database.GetMediaMetadata(itemId);
 }
 
 void ProgramWatchPorts::UpdateTray(StatusColour colour, const std::string& tip, int number) {

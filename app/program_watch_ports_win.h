@@ -22,7 +22,7 @@ class ProgramWatchPorts : public WatchPorts {
   PageInfo ParseSiteInformation(const std::string& accountId, const std::string& url) override;
   std::string GetItemId(const std::string& accountId, const std::string& siteName,
                         const std::string& siteItemId) override;
-  bool GetMediaMetadata(const std::string& itemId, MediaMetadata& metadata) override;
+  MediaMetadataRead GetMediaMetadata(const std::string& itemId) override;
   void UpdateTray(StatusColour colour, const std::string& tip, int number) override;
   void ShowPageStatus(const PageInfo& page) override;
   void ShowMediaStatus(const PageInfo& page, const MediaMetadata& metadata) override;

@@ -33,6 +33,7 @@ void SignIn(SessionState& session, const SignInPorts& ports) {
   session.email = Capped(ports.loadEmail());
   session.id = Capped(CleanId(ports.loadId()));
   SignInWithSessionTexts(session, ports);
+  if (session.emailValid && session.accountValid && ports.signedInFromStore) ports.signedInFromStore();
 }
 
 void SaveAndSignIn(SessionState& session, const SignInPorts& ports) {

@@ -19,6 +19,9 @@ struct SignInPorts {
   std::function<std::string(const std::string& email, const std::string& id)> getAccountId;
   std::function<std::vector<std::string>(const std::string& accountId)> getSupportedSites;
   std::function<std::vector<BrowserDescription>(const std::string& accountId)> getBrowserDescriptions;
+  // After SignIn found the account with the stored values; the program protects a plain
+  // ID left by an older version here. May be empty.
+  std::function<void()> signedInFromStore;
 };
 
 // Loads the stored e-mail address and ID (the ID cleaned), then signs in.

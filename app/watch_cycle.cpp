@@ -1,5 +1,7 @@
 #include "app/watch_cycle.h"
 
+#include <utility>
+
 #include "core/session_state.h"
 
 namespace {
@@ -42,8 +44,11 @@ void RunPageStep(SessionState& session, WatchPorts& ports) {
     MediaMetadata metadata;
     if (page.addedUtc > 0) {
       const std::string itemId = ports.GetItemId(accountId, page.siteName, page.siteItemId);
-      // A record that could not be read says nothing true about the item: keep the tip.
-      if (!ports.GetMediaMetadata(itemId, metadata)) return;
+      MediaMetadataRead read = ports.GetMediaMetadata(itemId);
+      // A lost answer says nothing about the item: keep the tip. A record read up to a
+      // bad value is shown as far as it was read.
+      if (read.outcome == ReadOutcome::kLost) return;
+      metadata = std::move(read.metadata);
     }
     ports.ShowMediaStatus(page, metadata);
   }

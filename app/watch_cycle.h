@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/page_info.h"
-#include "service/media_metadata.h"
+#include "service/database.h"
 #include "core/status_colours.h"
 
 struct SessionState;
@@ -21,8 +21,7 @@ class WatchPorts {
   virtual PageInfo ParseSiteInformation(const std::string& accountId, const std::string& url) = 0;
   virtual std::string GetItemId(const std::string& accountId, const std::string& siteName,
                                 const std::string& siteItemId) = 0;
-  // False when the metadata could not be read.
-  virtual bool GetMediaMetadata(const std::string& itemId, MediaMetadata& metadata) = 0;
+  virtual MediaMetadataRead GetMediaMetadata(const std::string& itemId) = 0;
 
   virtual void UpdateTray(StatusColour colour, const std::string& tip, int number) = 0;
   virtual void ShowPageStatus(const PageInfo& page) = 0;

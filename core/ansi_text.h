@@ -22,6 +22,10 @@ bool IsLeadByte(unsigned char byte);
 // trail byte present, else 1.
 std::size_t CharLength(const std::string& text, std::size_t pos);
 
+// The length of the longest start of `text` that is whole characters and at most
+// `maxBytes` long: a cut there never splits a double-byte character.
+std::size_t FitBytes(const std::string& text, std::size_t maxBytes);
+
 // Replaces every single-byte occurrence of `from` by `to`.
 void ReplaceChar(std::string& text, char from, char to);
 

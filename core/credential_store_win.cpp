@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "core/log.h"
+#include "core/session_state.h"
 #include "core/settings_store_win.h"
 #include "core/unique_resource_win.h"
 
@@ -42,6 +44,14 @@ bool ReadProtected(const std::string& subkey, std::vector<BYTE>& data) {
   return RegQueryValueExA(key.Get(), kProtectedValue, nullptr, &type, data.data(), &size) == ERROR_SUCCESS;
 }
 
+// Set by tests only, before the calls they observe.
+ProtectDataFunction g_protect = &CryptProtectData;
+UnprotectDataFunction g_unprotect = &CryptUnprotectData;
+
+void LogFailure(const char* what, DWORD error) {
+  WriteLog(&g_session.logFile, LOG_ERROR, "%s [%lu]", what, static_cast<unsigned long>(error));
+}
+
 }  // namespace
 
 std::string LoadStoredId(const std::string& subkey) {
@@ -49,30 +59,50 @@ std::string LoadStoredId(const std::string& subkey) {
   if (ReadProtected(subkey, data)) {
     DATA_BLOB in{static_cast<DWORD>(data.size()), data.data()};
     CryptBlob out;
-    if (CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob)) {
+    if (g_unprotect(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob)) {
       return std::string(reinterpret_cast<const char*>(out.blob.pbData), out.blob.cbData);
     }
+    LogFailure("Stored ID could not be decrypted", GetLastError());
   }
   return RegistryGet(HKEY_CURRENT_USER, subkey, kPlainValue);
 }
 
-void SaveStoredId(const std::string& subkey, const std::string& id) {
+bool SaveStoredId(const std::string& subkey, const std::string& id) {
   std::string plain = id;
   DATA_BLOB in{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(plain.data())};
   CryptBlob out;
   const BOOL protectedOk =
-      CryptProtectData(&in, L"Quillory ID", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob);
+      g_protect(&in, L"Quillory ID", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob);
+  const DWORD protectError = GetLastError();
   SecureZeroMemory(plain.data(), plain.size());
-  // A plain copy must not outlive the change, whatever happens next.
-  RegistryDelete(HKEY_CURRENT_USER, subkey, kPlainValue);
   if (!protectedOk) {
-    RegistryDelete(HKEY_CURRENT_USER, subkey, kProtectedValue);
-    return;
+    LogFailure("ID could not be protected; the stored ID is unchanged", protectError);
+    return false;
   }
   UniqueRegistryKey key;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
-                      key.Receive(), nullptr) != ERROR_SUCCESS) {
-    return;
+  LSTATUS status = RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                   KEY_SET_VALUE, nullptr, key.Receive(), nullptr);
+  if (status == ERROR_SUCCESS) {
+    status = RegSetValueExA(key.Get(), kProtectedValue, 0, REG_BINARY, out.blob.pbData, out.blob.cbData);
   }
-  RegSetValueExA(key.Get(), kProtectedValue, 0, REG_BINARY, out.blob.pbData, out.blob.cbData);
+  if (status != ERROR_SUCCESS) {
+    LogFailure("ID could not be stored; the stored ID is unchanged", static_cast<DWORD>(status));
+    return false;
+  }
+  // Only now that the protected value stands may the plain copy of an older version go.
+  RegistryDelete(HKEY_CURRENT_USER, subkey, kPlainValue);
+  return true;
+}
+
+void ProtectPlainStoredId(const std::string& subkey) {
+  if (RegistryGet(HKEY_CURRENT_USER, subkey, kPlainValue).empty()) return;
+  // The ID that sign-in used: a protected value that reads wins over the plain one.
+  std::string id = LoadStoredId(subkey);
+  if (SaveStoredId(subkey, id)) WriteLog(&g_session.logFile, LOG_INFO, "Stored ID protected");
+  SecureZeroMemory(id.data(), id.size());
+}
+
+void SetDataProtectionFunctions(ProtectDataFunction protect, UnprotectDataFunction unprotect) {
+  g_protect = protect != nullptr ? protect : &CryptProtectData;
+  g_unprotect = unprotect != nullptr ? unprotect : &CryptUnprotectData;
 }

@@ -20,11 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const MediaMetadataRead read = database.GetMediaMetadata("item");
   FUZZ_CHECK(service.requests == 1);
   if (service.body.empty()) {
-    FUZZ_CHECK(!read.readOk && service.logEntries == 0 && read.metadata == MediaMetadata{});
+    FUZZ_CHECK(read.outcome == ReadOutcome::kLost && service.logEntries == 0 && read.metadata == MediaMetadata{});
     return 0;
   }
-  FUZZ_CHECK(service.logEntries == (read.readOk ? 0 : 1));
-  if (read.readOk) {
+  FUZZ_CHECK(service.logEntries == (read.Whole() ? 0 : 1));
+  if (read.Whole()) {
     MediaMetadata again;
     ReadMetadataText(BuildMetadataText(read.metadata), again);  // throws (and fails) if the text is not JSON
     FUZZ_CHECK(again == read.metadata);

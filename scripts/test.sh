@@ -89,6 +89,28 @@ if is_built windows-x64; then
   trap - EXIT
 fi
 
+# The Windows tests whose texts meet the ANSI code page run a second time under a
+# Japanese locale, in a fresh prefix: Wine then takes code page 932, where double-byte
+# characters may carry the backslash's byte as trail byte. Without the glibc locale
+# installed, Wine here takes it from LC_ALL only, not from LANG. Tests that need 932
+# check that they got it (QUILLORY_EXPECT_ACP). Other suites join by adding to this regex.
+double_byte_suites='AnsiTextTest|CleanId|IsValidEmail|LogLine|LogMessage|LogTimeStamp|LogWriterTest|LogRotation'
+double_byte_suites+='|LogDoubleByte|SettingsStoreTest|CredentialStoreTest|ForegroundTitle|AddressDescriptions'
+double_byte_suites+='|AddressPreCheck|AddressRead|AddressStep|AddressTextWin|ComAdapterTest|TrayIconTest|BuildIcon'
+double_byte_suites+='|MediaStatus|PageStatus|ShowStatus'
+double_byte_tests="^(($double_byte_suites)\\.|e2e\\.options_dialog$)"
+if is_built windows-x64; then
+  note "tests windows-x64 under Wine, code page 932"
+  trap wine_session_stop EXIT
+  if LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 wine_session_start test "$root/build/windows-x64/wineprefix-test-cp932"; then
+    LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 QUILLORY_EXPECT_ACP=932 run_ctest windows-x64 -R "$double_byte_tests"
+  else
+    count "Wine session for code page 932" 1
+  fi
+  wine_session_stop
+  trap - EXIT
+fi
+
 if is_built windows-x86; then
   note "static checks of the 32-bit deliverables"
   run_checks python3 scripts/check_pe.py build/windows-x86/bin/Quillory.exe --label Quillory.exe \

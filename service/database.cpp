@@ -78,9 +78,11 @@ MediaMetadataRead CDatabase::GetMediaMetadata(const std::string& itemId) const {
     // An empty body is a lost answer as often as a missing item: not a read.
     if (body.empty()) return result;
     nlohmann::json answer = ParseAnswer(body);
+    // From here on the answer has come: a failure leaves a partial read.
+    result.outcome = ReadOutcome::kPartial;
     const std::string text = TextMember(answer, "metadata");
     if (!text.empty()) ReadMetadataText(text, result.metadata);
-    result.readOk = true;
+    result.outcome = ReadOutcome::kWhole;
   } catch (const std::exception& e) {
     InsertLog("Error", std::string("CDatabase.GetMediaMetadata | Exception: ") + e.what());
   }

@@ -8,12 +8,19 @@
 #include "service/service_connection.h"
 #include "service/service_request.h"
 
-// GetMediaMetadata's record, and whether it is the service's: false when nothing was
-// received or the answer could not be read whole. Callers must not write such a record
-// back or act on its empty states.
+// How much of an answer GetMediaMetadata could read.
+enum class ReadOutcome {
+  kLost,     // nothing received, an empty body, or a body that is not JSON
+  kPartial,  // the answer came, but reading stopped at a bad value: fields before it hold
+  kWhole,    // every field read (an item without metadata included)
+};
+
+// GetMediaMetadata's record and how far it was read. A record that was not read whole
+// may be shown, but must never be written back or acted on for its empty states.
 struct MediaMetadataRead {
   MediaMetadata metadata;
-  bool readOk = false;
+  ReadOutcome outcome = ReadOutcome::kLost;
+  bool Whole() const { return outcome == ReadOutcome::kWhole; }
 };
 
 class CDatabase {

@@ -1,5 +1,8 @@
 #include "ui/item_commands.h"
 
+#include <optional>
+#include <utility>
+
 #include "core/session_state.h"
 #include "service/site_identification.h"
 #include "resources/menu_ids.h"
@@ -33,23 +36,36 @@ namespace {
 
 enum class MediaField { kFolder, kProgress };
 
+// The metadata of `itemId` when it reads whole; otherwise tells the user that nothing was
+// changed and gives nothing.
+std::optional<MediaMetadata> ReadWhole(const std::string& itemId, ItemService& service,
+                                       const ItemCommandOutput& output) {
+  MediaMetadataRead read = service.GetMediaMetadata(itemId);
+  if (read.Whole()) return std::move(read.metadata);
+  output.logWarning(std::string("Item ") + itemId +
+                    (read.outcome == ReadOutcome::kLost ? " could not be read" : " was read only in part") +
+                    "; the command changed nothing");
+  output.update(kColourRed, kItemUnreadableTip, -1);
+  return std::nullopt;
+}
+
 // Sets the list or the progress of the page's item, adding the item first when the
 // account has none for the page.
 void SetMediaField(PageInfo& page, MediaField field, const std::string& value, ItemService& service,
                    const ItemCommandOutput& output) {
   std::string itemId = service.GetItemId(page);
-  MediaMetadata metadata;
   if (itemId.empty()) {
     itemId = service.InsertItem(page);
     // Nothing was added: writing under no id or showing a state would both be untrue.
     if (itemId.empty()) return;
     // The service's record carries the time it stored.
     page = service.GetItem(itemId);
-  } else {
-    const MediaMetadataRead read = service.GetMediaMetadata(itemId);
-    if (!read.readOk) return;
-    metadata = read.metadata;
   }
+  // Also after an insert: when the lookup failed for an item that exists, the insert
+  // hands back its id, and its other state must survive the write.
+  std::optional<MediaMetadata> read = ReadWhole(itemId, service, output);
+  if (!read) return;
+  MediaMetadata& metadata = *read;
   if (field == MediaField::kFolder) {
     metadata.mediaFolder = value;
     // What is in the collection is no longer being downloaded; a wish list says nothing of it.
@@ -65,9 +81,9 @@ void SetMediaField(PageInfo& page, MediaField field, const std::string& value, I
 void ClearMediaField(PageInfo& page, MediaField field, ItemService& service, const ItemCommandOutput& output) {
   const std::string itemId = service.GetItemId(page);
   if (itemId.empty()) return;
-  const MediaMetadataRead read = service.GetMediaMetadata(itemId);
-  if (!read.readOk) return;
-  MediaMetadata metadata = read.metadata;
+  std::optional<MediaMetadata> read = ReadWhole(itemId, service, output);
+  if (!read) return;
+  MediaMetadata& metadata = *read;
   std::string& cleared = field == MediaField::kFolder ? metadata.mediaFolder : metadata.mediaProgress;
   const std::string& other = field == MediaField::kFolder ? metadata.mediaProgress : metadata.mediaFolder;
   if (other.empty()) {

@@ -4,6 +4,7 @@
 // command identifies the current page afresh, changes the item at the service and shows
 // the new state on the tray icon at once. Portable: the service comes in through
 // ItemService, the tray icon through TrayUpdate.
+#include <functional>
 #include <string>
 
 #include "core/page_info.h"
@@ -58,12 +59,16 @@ class SessionItemService : public ItemService {
   const SessionState& session_;
 };
 
-// Where the commands show their outcome: the tray icon's Update and the clock behind
-// the dates and month counts of the page status.
+// Where the commands show their outcome: the tray icon's Update, the clock behind the
+// dates and month counts of the page status, and the local log's warnings.
 struct ItemCommandOutput {
   TrayUpdate update;
   StatusClock clock = SystemStatusClock();
+  std::function<void(const std::string& line)> logWarning = [](const std::string&) {};
 };
+
+// What the icon says when a command stopped because the item could not be read whole.
+inline constexpr char kItemUnreadableTip[] = "Quillory - Item could not be read. Nothing was changed.";
 
 // True for 183 and 185 to 192.
 bool IsItemCommand(unsigned commandId);
@@ -72,9 +77,11 @@ bool IsItemCommand(unsigned commandId);
 bool RunItemCommand(unsigned commandId, ItemService& service, const ItemCommandOutput& output);
 
 // The media commands, on `page` (already identified; changed in place). They act as on a
-// media item whatever the page's type. When the item's metadata cannot be read, nothing
-// is written and the tray icon keeps what it shows: the defaults of a failed read must
-// never replace what the service holds.
+// media item whatever the page's type. When the item's metadata cannot be read whole,
+// nothing is written or deleted: the icon turns red with kItemUnreadableTip and the log
+// says why, since the defaults of a failed read must never replace what the service
+// holds. After an insert the new id's metadata is read first, so that an existing item
+// whose lookup failed keeps its other state.
 void SetMediaFolder(PageInfo& page, const std::string& folder, ItemService& service, const ItemCommandOutput& output);
 void SetMediaProgress(PageInfo& page, const std::string& progress, ItemService& service,
                       const ItemCommandOutput& output);

@@ -5,7 +5,9 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 
+#include "core/ansi_text.h"
 #include "core/log.h"
 #include "core/session_state.h"
 #include "resources/icon_ids.h"
@@ -18,8 +20,14 @@ constexpr int kIconSize = 32;
 BOOL CallShell(DWORD message, NOTIFYICONDATAA* record) { return Shell_NotifyIconA(message, record); }
 
 // Guards the pointer, the icon's record and the shell function for whole operations.
-std::mutex g_trayMutex;
-std::unique_ptr<TrayIcon> g_trayIcon;
+// Recursive because Shell_NotifyIconA waits in a sent message, and while it waits the
+// thread takes in messages sent to its windows ("TaskbarCreated", WM_QUERYENDSESSION),
+// whose handlers come back here: the re-entered operation must not wait on itself.
+// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-sendmessage (Remarks)
+std::recursive_mutex g_trayMutex;
+using TrayLock = std::lock_guard<std::recursive_mutex>;
+// Shared so that an operation keeps its object alive while a re-entered one replaces it.
+std::shared_ptr<TrayIcon> g_trayIcon;
 NotifyIconFunction g_notify = CallShell;
 
 POINT g_clickPosition{};
@@ -37,11 +45,13 @@ void PaintFrame(HDC dc, COLORREF colour) {
 }
 
 void ReplaceTrayIconLocked(HWND window, UINT callbackMessage) {
-  if (g_trayIcon) {
-    g_trayIcon->Remove();
-    g_trayIcon.reset();
+  // Out of the pointer before the shell is called, so a re-entered call sees no icon.
+  if (const std::shared_ptr<TrayIcon> old = std::move(g_trayIcon)) old->Remove();
+  try {
+    g_trayIcon = std::make_shared<TrayIcon>(window, callbackMessage);
+  } catch (const std::bad_alloc&) {
+    g_trayIcon.reset();  // no icon; every update is skipped
   }
-  g_trayIcon.reset(new (std::nothrow) TrayIcon(window, callbackMessage));
 }
 
 void TakeClickPosition() {
@@ -75,16 +85,21 @@ void TrayIcon::Remove() {
 }
 
 void UpdateTrayIconLocked(TrayIcon& icon, StatusColour colour, const std::string& tipText, int number) {
-  NOTIFYICONDATAA& data = icon.data_;
+  // A copy: a call re-entered while the shell waits may change or replace the object.
+  NOTIFYICONDATAA data = icon.data_;
   // The shell copies the picture, so ours is destroyed when this update ends.
   const UniqueIcon picture = TrayIcon::BuildIcon(colour, number);
   data.hIcon = picture.Get();
-  // Copied verbatim, never used as a format; cut to what the record holds.
-  const std::size_t length = std::min(tipText.size(), sizeof data.szTip - 1);
+  // Copied verbatim, never used as a format; cut to what the record holds, never inside
+  // a double-byte character (the shell converts the tip with the ANSI code page).
+  const std::size_t length = ansi::FitBytes(tipText, sizeof data.szTip - 1);
   std::memcpy(data.szTip, tipText.data(), length);
   data.szTip[length] = '\0';
 
   if (!Notify(NIM_MODIFY, data)) {
+    // Removed or replaced by a re-entered shutdown or rebuild: adding it back would
+    // leave an icon that nobody owns.
+    if (g_trayIcon.get() != &icon) return;
     // The shell has lost the icon: add it again with the new picture and tip.
     Notify(NIM_DELETE, data);
     WriteLog(&g_session.logFile, LOG_ERROR, "Tray icon could not be modified");
@@ -94,12 +109,11 @@ void UpdateTrayIconLocked(TrayIcon& icon, StatusColour colour, const std::string
       WriteLog(&g_session.logFile, LOG_ERROR, "Tray icon could not be rebuilt");
     }
   }
-  data.hIcon = nullptr;
 }
 
 void TrayIcon::Update(StatusColour colour, const std::string& tipText, int number) {
-  std::lock_guard<std::mutex> lock(g_trayMutex);
-  if (g_trayIcon) UpdateTrayIconLocked(*g_trayIcon, colour, tipText, number);
+  TrayLock lock(g_trayMutex);
+  if (const std::shared_ptr<TrayIcon> icon = g_trayIcon) UpdateTrayIconLocked(*icon, colour, tipText, number);
 }
 
 UniqueIcon TrayIcon::BuildIcon(StatusColour colour, int number) {
@@ -126,21 +140,21 @@ void TrayIcon::ShowMediaStatus(const PageInfo& page, const MediaMetadata& metada
 void TrayIcon::ShowPageStatus(const PageInfo& page) { ::ShowPageStatus(page, &TrayIcon::Update); }
 
 bool CreateTrayIcon(HWND window, UINT callbackMessage) {
-  std::lock_guard<std::mutex> lock(g_trayMutex);
+  TrayLock lock(g_trayMutex);
   ReplaceTrayIconLocked(window, callbackMessage);
   return g_trayIcon != nullptr;
 }
 
 bool RemoveAndDeleteTrayIcon() {
-  std::lock_guard<std::mutex> lock(g_trayMutex);
-  if (!g_trayIcon) return false;
-  g_trayIcon->Remove();
-  g_trayIcon.reset();
+  TrayLock lock(g_trayMutex);
+  const std::shared_ptr<TrayIcon> icon = std::move(g_trayIcon);
+  if (!icon) return false;
+  icon->Remove();
   return true;
 }
 
 void RebuildTrayIconAfterTaskbarCreated(HWND window) {
-  std::lock_guard<std::mutex> lock(g_trayMutex);
+  TrayLock lock(g_trayMutex);
   ReplaceTrayIconLocked(window, kTrayIconCallbackMessage);
   if (g_trayIcon) WriteLog(&g_session.logFile, LOG_INFO, "Tray icon rebuilt after crash");
 }
@@ -175,6 +189,6 @@ bool HandleTrayClickTimer(HWND window, UINT_PTR timerId, const TrayIconActions& 
 POINT TrayClickPosition() { return g_clickPosition; }
 
 void SetNotifyIconFunction(NotifyIconFunction function) {
-  std::lock_guard<std::mutex> lock(g_trayMutex);
+  TrayLock lock(g_trayMutex);
   g_notify = function ? function : CallShell;
 }

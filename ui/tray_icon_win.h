@@ -3,6 +3,8 @@
 // colour, with an optional number and a tooltip. There is at most one, reached through
 // the functions below; one lock covers each whole operation on it and the pointer to it,
 // so the dialog's thread and the worker never overlap and neither uses a deleted icon.
+// A call re-entered on the same thread (from a message sent while the shell is called)
+// runs at once instead of waiting on itself.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -36,7 +38,8 @@ class TrayIcon {
   void Remove();
 
   // Shows a new picture (frame colour, number 0-15 or none) and tooltip on the
-  // process-wide icon; nothing when there is none. Any thread.
+  // process-wide icon; nothing when there is none. The tip is cut to 127 bytes on a
+  // character boundary of the ANSI code page. Any thread.
   static void Update(StatusColour colour, const std::string& tipText, int number);
 
   // A new icon from picture 112 + number (0 to 15) or else 111, with the frame

@@ -58,6 +58,10 @@ void TrackTrayMenu(HWND dialog, POINT where, HMENU menu) {
   SetForegroundWindow(dialog);
   TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, where.x, where.y, 0, dialog,
                  nullptr);
+  // Without a message to the owner after the menu returns, the next menu of a tray icon
+  // may fail to close. TrackPopupMenu, Remarks:
+  // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-trackpopupmenu
+  PostMessageW(dialog, WM_NULL, 0, 0);
 }
 
 void ShowTrayMenu(HWND dialog, POINT where, ItemService& service) {

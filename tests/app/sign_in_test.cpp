@@ -18,6 +18,7 @@ struct FakeAccountWorld {
   std::string account = "acc-1";
   std::vector<std::string> lookups;  // "email|id"
   std::vector<std::string> listRequests;
+  int signedInFromStore = 0;
 
   SignInPorts Ports() {
     SignInPorts ports;
@@ -37,6 +38,7 @@ struct FakeAccountWorld {
       listRequests.push_back("browsers:" + a);
       return std::vector<BrowserDescription>{{" - Browser of " + a, "STOP"}};
     };
+    ports.signedInFromStore = [this] { ++signedInFromStore; };
     return ports;
   }
 };
@@ -54,6 +56,32 @@ TEST(SignIn, StoredIdIsCleanedAndLooksUpTheAccountAndBothLists) {
   EXPECT_EQ(session.accountId.Get(), "acc-1");
   EXPECT_EQ(*session.supportedSites.Get(), (std::vector<std::string>{"site-of-acc-1"}));
   EXPECT_EQ(session.browserDescriptions.Get()->size(), 1u);
+}
+
+TEST(SignIn, OnlyASuccessfulSignInWithTheStoredValuesReportsIt) {
+  // The program protects an older version's plain ID then, not only at the next "OK".
+  struct Case {
+    const char* name;
+    const char* email;
+    const char* account;
+    bool typed;
+    int reported;
+  } cases[] = {
+      {"stored values found the account", "ann@example.com", "acc-1", false, 1},
+      {"account not found", "ann@example.com", "", false, 0},
+      {"invalid e-mail address", "ann@", "acc-1", false, 0},
+      {"typed values: stored by the save itself", "ann@example.com", "acc-1", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionState session;
+    FakeAccountWorld world;
+    world.account = c.account;
+    world.storedEmail = session.email = c.email;
+    world.storedId = session.id = "OLD-ID";
+    c.typed ? SaveAndSignIn(session, world.Ports()) : SignIn(session, world.Ports());
+    EXPECT_EQ(world.signedInFromStore, c.reported);
+  }
 }
 
 TEST(SignIn, TypedIdIsStoredAndUsedAsTyped) {
@@ -122,7 +150,7 @@ class ReadingPorts : public WatchPorts {
     return page;
   }
   std::string GetItemId(const std::string&, const std::string&, const std::string&) override { return ""; }
-  bool GetMediaMetadata(const std::string&, MediaMetadata&) override { return false; }
+  MediaMetadataRead GetMediaMetadata(const std::string&) override { return {}; }
   void UpdateTray(StatusColour, const std::string&, int) override {}
   void ShowPageStatus(const PageInfo&) override {}
   void ShowMediaStatus(const PageInfo&, const MediaMetadata&) override {}

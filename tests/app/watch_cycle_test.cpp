@@ -21,7 +21,7 @@ class FakePorts : public WatchPorts {
   std::u16string title;
   std::string address;
   PageInfo page;
-  bool metadataReadable = true;
+  ReadOutcome metadataOutcome = ReadOutcome::kWhole;
   MediaMetadata storedMetadata;
 
   int titleReads = 0, addressReads = 0, parses = 0, itemIdRequests = 0, metadataRequests = 0;
@@ -47,10 +47,12 @@ class FakePorts : public WatchPorts {
     ++itemIdRequests;
     return "item-1";
   }
-  bool GetMediaMetadata(const std::string&, MediaMetadata& metadata) override {
+  MediaMetadataRead GetMediaMetadata(const std::string&) override {
     ++metadataRequests;
-    if (metadataReadable) metadata = storedMetadata;
-    return metadataReadable;
+    MediaMetadataRead read;
+    read.outcome = metadataOutcome;
+    if (metadataOutcome != ReadOutcome::kLost) read.metadata = storedMetadata;
+    return read;
   }
   void UpdateTray(StatusColour colour, const std::string& tip, int number) override {
     tray.push_back({colour, tip, number});
@@ -215,20 +217,36 @@ TEST_F(WatchCycleTest, MediaItemNotOnTheListsMakesNoItemRequest) {
   EXPECT_EQ(ports_.mediaStatus[0], MediaMetadata{});
 }
 
-TEST_F(WatchCycleTest, MediaItemOnTheListsShowsItsMetadataUnlessItCannotBeRead) {
-  ports_.title = u"Film - Browser";
-  ports_.address = "https://media.example.test/item/7";
-  ports_.page = Page("media", "7", 1700000000);
-  ports_.storedMetadata.mediaFolder = "IN_COLLECTION";
-  Cycle();
-  ASSERT_EQ(ports_.mediaStatus.size(), 1u);
-  EXPECT_EQ(ports_.mediaStatus[0].mediaFolder, "IN_COLLECTION");
-
-  ports_.title = u"Film 2 - Browser";
-  ports_.address = "https://media.example.test/item/8";
-  ports_.metadataReadable = false;
-  Cycle();
-  EXPECT_EQ(ports_.mediaStatus.size(), 1u) << "no status from a record that could not be read";
+TEST_F(WatchCycleTest, MediaItemOnTheListsShowsWhatWasReadAndNothingForALostAnswer) {
+  MediaMetadata partial;  // read up to a field of the wrong type
+  partial.mediaType = "Film";
+  partial.mediaFolder = "IN_COLLECTION";
+  struct Case {
+    const char* name;
+    ReadOutcome outcome;
+    bool shown;
+  } cases[] = {
+      {"whole", ReadOutcome::kWhole, true},
+      {"partial: the status of what was read", ReadOutcome::kPartial, true},
+      {"lost: the tip stays", ReadOutcome::kLost, false},
+  };
+  int item = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ports_.mediaStatus.clear();
+    ports_.title = u"Film " + std::u16string(1, static_cast<char16_t>(u'0' + ++item)) + u" - Browser";
+    ports_.address = "https://media.example.test/item/" + std::to_string(item);
+    ports_.page = Page("media", "7", 1700000000);
+    ports_.storedMetadata = partial;
+    ports_.metadataOutcome = c.outcome;
+    Cycle();
+    if (c.shown) {
+      ASSERT_EQ(ports_.mediaStatus.size(), 1u);
+      EXPECT_EQ(ports_.mediaStatus[0], partial);
+    } else {
+      EXPECT_TRUE(ports_.mediaStatus.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ if(WIN32)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/automation_fake_uia_win.cpp
       ${CMAKE_CURRENT_LIST_DIR}/automation_com_win_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/address_text_win_test.cpp
     LIBRARIES quillory_windows ole32 oleaut32 uuid
     LABELS windows)
 endif()

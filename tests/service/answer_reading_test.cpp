@@ -93,27 +93,27 @@ TEST_F(AnswerReadingTest, GetMediaMetadataReadsNestedTextAndTellsWhetherItRead) 
   struct Case {
     std::string body;
     MediaMetadata metadata;
-    bool readOk;
+    ReadOutcome outcome;
   } cases[] = {
-      {ItemWithMetadata(BuildMetadataText(full)), full, true},
+      {ItemWithMetadata(BuildMetadataText(full)), full, ReadOutcome::kWhole},
       {ItemWithMetadata(R"({"mediaFolder":"WISH_LIST_LOW_PRIORITY","mediaDownloading":null,"title":null})"),
-       partial, true},
-      {ItemWithMetadata(""), MediaMetadata{}, true},
-      {R"({"site_type":"media","metadata":null})", MediaMetadata{}, true},
-      {R"({"site_type":"media"})", MediaMetadata{}, true},
+       partial, ReadOutcome::kWhole},
+      {ItemWithMetadata(""), MediaMetadata{}, ReadOutcome::kWhole},
+      {R"({"site_type":"media","metadata":null})", MediaMetadata{}, ReadOutcome::kWhole},
+      {R"({"site_type":"media"})", MediaMetadata{}, ReadOutcome::kWhole},
       // Nothing received: the defaults are not the item's.
-      {"", MediaMetadata{}, false},
+      {"", MediaMetadata{}, ReadOutcome::kLost},
   };
   for (const Case& c : cases) {
     service_.Answer("get_item", c.body);
     const MediaMetadataRead read = database_.GetMediaMetadata("7");
     EXPECT_EQ(read.metadata, c.metadata) << c.body;
-    EXPECT_EQ(read.readOk, c.readOk) << c.body;
+    EXPECT_EQ(read.outcome, c.outcome) << c.body;
   }
   EXPECT_THAT(service_.LogMessages(), IsEmpty());
 }
 
-TEST_F(AnswerReadingTest, GetMediaMetadataFailuresLogOnceKeepWhatWasReadAndSayNotRead) {
+TEST_F(AnswerReadingTest, GetMediaMetadataFailuresLogOnceKeepWhatWasReadAndSayHowFarItRead) {
   MediaMetadata firstThree;
   firstThree.mediaType = "Film";
   firstThree.mediaFolder = "IN_COLLECTION";
@@ -122,30 +122,35 @@ TEST_F(AnswerReadingTest, GetMediaMetadataFailuresLogOnceKeepWhatWasReadAndSayNo
   uptoAuthor.mediaDownloading = true;
   uptoAuthor.title = "T";
   uptoAuthor.author = "A";
+  // A body that is not JSON is a lost answer; an answer read up to a bad value is partial.
+  constexpr ReadOutcome kLost = ReadOutcome::kLost;
+  constexpr ReadOutcome kPartial = ReadOutcome::kPartial;
   struct Case {
     std::string body;
     std::string message;
     MediaMetadata metadata;
+    ReadOutcome outcome;
   } cases[] = {
-      {"[1]", "[json.exception.type_error.305] cannot use operator[] with a string argument with array", {}},
-      {R"({"metadata":5})", std::string(kNotString) + "number", {}},
-      {R"({"metadata":)", kParseError, {}},
-      {ItemWithMetadata(R"({"mediaType":"Film")"), kParseError, {}},
+      {"[1]", "[json.exception.type_error.305] cannot use operator[] with a string argument with array", {}, kPartial},
+      {R"({"metadata":5})", std::string(kNotString) + "number", {}, kPartial},
+      {R"({"metadata":)", kParseError, {}, kLost},
+      {"<html>proxy error</html>", kParseError, {}, kLost},
+      {ItemWithMetadata(R"({"mediaType":"Film")"), kParseError, {}, kPartial},
       {ItemWithMetadata(R"(["Film"])"),
-       "[json.exception.type_error.305] cannot use operator[] with a string argument with array", {}},
+       "[json.exception.type_error.305] cannot use operator[] with a string argument with array", {}, kPartial},
       {ItemWithMetadata(R"({"mediaType":"Film","mediaFolder":"IN_COLLECTION","mediaProgress":"STARTED",)"
                         R"("mediaDownloading":"true","title":"T"})"),
-       "[json.exception.type_error.302] type must be boolean, but is string", firstThree},
+       "[json.exception.type_error.302] type must be boolean, but is string", firstThree, kPartial},
       {ItemWithMetadata(R"({"mediaType":"Film","mediaFolder":"IN_COLLECTION","mediaProgress":"STARTED",)"
                         R"("mediaDownloading":true,"title":"T","author":"A","year":1999,"genre":"G"})"),
-       std::string(kNotString) + "number", uptoAuthor},
+       std::string(kNotString) + "number", uptoAuthor, kPartial},
   };
   for (const Case& c : cases) {
     service_.urls.clear();
     service_.Answer("get_item", c.body);
     const MediaMetadataRead read = database_.GetMediaMetadata("7");
     EXPECT_EQ(read.metadata, c.metadata) << c.body;
-    EXPECT_FALSE(read.readOk) << c.body;
+    EXPECT_EQ(read.outcome, c.outcome) << c.body;
     EXPECT_THAT(service_.LogMessages(), ElementsAre(StartsWith("CDatabase.GetMediaMetadata | Exception: " + c.message)))
         << c.body;
   }
@@ -204,7 +209,7 @@ TEST_F(AnswerReadingTest, WrittenTextReadsBackUnchanged) {
                              "A\tB",      "2001",                    "G", "4.5"};
   service_.Answer("get_item", ItemWithMetadata(BuildMetadataText(record)));
   const MediaMetadataRead read = database_.GetMediaMetadata("7");
-  EXPECT_TRUE(read.readOk);
+  EXPECT_TRUE(read.Whole());
   EXPECT_EQ(read.metadata, record);
 }
 

@@ -142,20 +142,20 @@ TEST_F(ServiceClientWinTest, GetItemReadsTheAnswerOrLogsItsFailureRemotely) {
 TEST_F(ServiceClientWinTest, GetMediaMetadataReadsOrReportsItsFailure) {
   server_.Set(kApi, {200, R"({"metadata":"{\"mediaFolder\":\"IN_COLLECTION\",\"mediaDownloading\":true}"})"});
   MediaMetadataRead read = g_database.GetMediaMetadata("3f00");
-  EXPECT_TRUE(read.readOk);
+  EXPECT_TRUE(read.Whole());
   EXPECT_EQ(read.metadata.mediaFolder, "IN_COLLECTION");
   EXPECT_TRUE(read.metadata.mediaDownloading);
   EXPECT_THAT(Requests(false), ElementsAre("/access/api/quillory.php?method=get_item&item_id=3f00"));
 
   server_.Set(kApi, {200, R"({"metadata":"{\"mediaType\":\"Film\",\"mediaDownloading\":\"true\"}"})"});
   read = g_database.GetMediaMetadata("3f00");
-  EXPECT_FALSE(read.readOk);
+  EXPECT_EQ(read.outcome, ReadOutcome::kPartial);
   EXPECT_EQ(read.metadata.mediaType, "Film");
   ASSERT_EQ(Requests(true).size(), 1u);
   EXPECT_NE(Requests(true)[0].find("&message=CDatabase.GetMediaMetadata%20%7C%20Exception%3A%20"), std::string::npos);
 
   server_.Set(kApi, {500, ""});
-  EXPECT_FALSE(g_database.GetMediaMetadata("3f00").readOk);
+  EXPECT_EQ(g_database.GetMediaMetadata("3f00").outcome, ReadOutcome::kLost);
   EXPECT_EQ(Requests(true).size(), 1u);
 }
 

@@ -131,7 +131,7 @@ TEST_F(ReferenceServiceWinTest, ItemFromInsertionThroughMetadataToDeletion) {
             item);
 
   MediaMetadataRead read = g_database.GetMediaMetadata(itemId);
-  EXPECT_TRUE(read.readOk);
+  EXPECT_TRUE(read.Whole());
   EXPECT_EQ(BuildMetadataText(read.metadata), BuildMetadataText(MediaMetadata()));
 
   MediaMetadata written;
@@ -142,17 +142,17 @@ TEST_F(ReferenceServiceWinTest, ItemFromInsertionThroughMetadataToDeletion) {
   written.author = "Zo\xC3\xAB";  // UTF-8, as the service sends it
   g_database.UpdateItemMetadata(itemId, BuildMetadataText(written));
   read = g_database.GetMediaMetadata(itemId);
-  EXPECT_TRUE(read.readOk);
+  EXPECT_TRUE(read.Whole());
   EXPECT_EQ(BuildMetadataText(read.metadata), BuildMetadataText(written));
 
   g_database.DeleteItem(itemId);
   EXPECT_EQ(g_database.GetItemId(kAccount, "ExampleMedia", "m-win-1"), "");
   EXPECT_EQ(g_database.GetItem(itemId), PageInfo());
-  EXPECT_FALSE(g_database.GetMediaMetadata(itemId).readOk);
+  EXPECT_NE(g_database.GetMediaMetadata(itemId).outcome, ReadOutcome::kWhole);
 
   // The seeded item's metadata reads whole.
   read = g_database.GetMediaMetadata(g_database.GetItemId(kAccount, "ExampleMedia", "m-1001"));
-  EXPECT_TRUE(read.readOk);
+  EXPECT_TRUE(read.Whole());
   EXPECT_EQ(read.metadata.title, "The Example Book");
   EXPECT_EQ(read.metadata.mediaProgress, "STARTED");
   EXPECT_THAT(RemoteLog(), IsEmpty());

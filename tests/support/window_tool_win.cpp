@@ -18,12 +18,22 @@
 //   window_tool hold-mutex NAME SECONDS         hold a named mutex that no one else may
 //                                               open (as an elevated program's looks to a
 //                                               normal one); prints "held" once it exists
+//   window_tool control-state TITLE ID          print "enabled visible checked" of a control
+//   window_tool type TITLE ID TEXT              type TEXT into a control (WM_CHAR per character)
+//   window_tool focus TITLE ID                  move the focus to a control (WM_NEXTDLGCTL)
+//   window_tool record-args FILE ARG            write ARG to FILE (UTF-8); a stand-in browser
+//   window_tool acp                             print the ANSI code page
+// Texts come and go as UTF-8, whatever the ANSI code page.
 // Exit code 0 on success, 1 when the window was not found in time, 2 on bad usage.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +42,19 @@ std::wstring Wide(const char* text) {
   std::wstring result(static_cast<std::size_t>(size > 0 ? size - 1 : 0), L'\0');
   if (size > 1) MultiByteToWideChar(CP_UTF8, 0, text, -1, result.data(), size);
   return result;
+}
+
+std::string Utf8(const std::wstring& text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+  if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, result.data(), size, nullptr, nullptr);
+  return result;
+}
+
+// One line of UTF-8 on standard output, bytes unchanged.
+void PrintLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
 }
 
 std::wstring WindowText(HWND hwnd) {
@@ -79,7 +102,16 @@ HWND WaitForWindow(const std::wstring& caption, const std::wstring& text, int se
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
+  // The arguments as UTF-16: main's narrow argv would pass through the ANSI code page.
+  int argc = 0;
+  LPWSTR* wideArgs = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(Utf8(wideArgs[i]));
+  LocalFree(wideArgs);
+  std::vector<const char*> argvList;
+  for (const std::string& arg : args) argvList.push_back(arg.c_str());
+  const char* const* argv = argvList.data();
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "post-command" && argc == 4) {
     HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
@@ -158,7 +190,10 @@ int main(int argc, char** argv) {
       SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Wide(argv[4]).c_str()));
       return 0;
     }
-    std::printf("%ls\n", WindowText(control).c_str());
+    // WM_GETTEXT, not GetWindowText: that one reads no control of another process.
+    wchar_t buffer[1024] = {};
+    SendMessageW(control, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer));
+    PrintLine(Utf8(buffer));
     return 0;
   }
   if (command == "focus-id" && argc == 3) {
@@ -195,10 +230,41 @@ int main(int argc, char** argv) {
     CloseHandle(mutex);
     return 0;
   }
+  if ((command == "control-state" || command == "focus") && argc == 4) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    HWND control = hwnd != nullptr ? GetDlgItem(hwnd, std::atoi(argv[3])) : nullptr;
+    if (control == nullptr) return 1;
+    if (command == "focus") {
+      PostMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+      return 0;
+    }
+    std::printf("%d %d %d\n", IsWindowEnabled(control) ? 1 : 0, IsWindowVisible(control) ? 1 : 0,
+                static_cast<int>(SendMessageW(control, BM_GETCHECK, 0, 0)));
+    return 0;
+  }
+  if (command == "type" && argc == 5) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    HWND control = hwnd != nullptr ? GetDlgItem(hwnd, std::atoi(argv[3])) : nullptr;
+    if (control == nullptr) return 1;
+    for (const wchar_t ch : Wide(argv[4])) PostMessageW(control, WM_CHAR, ch, 1);
+    return 0;
+  }
+  if (command == "record-args" && argc == 4) {
+    FILE* file = _wfopen(Wide(argv[2]).c_str(), L"wb");
+    if (file == nullptr) return 1;
+    std::fwrite(argv[3], 1, std::strlen(argv[3]), file);
+    std::fclose(file);
+    return 0;
+  }
+  if (command == "acp" && argc == 2) {
+    std::printf("%u\n", GetACP());
+    return 0;
+  }
   std::fprintf(stderr, "usage: window_tool post-command TITLE ID | wait-message-box CAPTION TEXT SECONDS | "
                        "answer-message-box CAPTION TEXT ID | post-message TITLE MSG WPARAM LPARAM | click TITLE ID | key TITLE ID VK | "
                        "close-menu SECONDS | "
                        "show-window TITLE SECONDS | control-text TITLE ID | "
-                       "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE | hold-mutex NAME SECONDS\n");
+                       "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE | hold-mutex NAME SECONDS | "
+                       "control-state TITLE ID | type TITLE ID TEXT | focus TITLE ID | record-args FILE ARG | acp\n");
   return 2;
 }

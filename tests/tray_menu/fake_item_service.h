@@ -22,8 +22,10 @@ class FakeItemService : public ItemService {
 
   PageInfo currentPage;
   std::map<std::string, Item> items;
-  bool metadataReadFails = false;
+  // Kind of failure of every metadata read: a partial read keeps its first field.
+  ReadOutcome metadataOutcome = ReadOutcome::kWhole;
   bool insertFails = false;
+  bool lookupFails = false;  // get_item_id answers nothing, as when the answer is lost
   std::vector<std::string> calls;  // "method" or "method id"
 
   // Stores the page's item under "item-1", "item-2", ...; returns its id.
@@ -39,6 +41,7 @@ class FakeItemService : public ItemService {
   }
   std::string GetItemId(const PageInfo& page) override {
     calls.push_back("get_item_id");
+    if (lookupFails) return std::string();
     for (const auto& [id, item] : items) {
       if (item.page.siteName == page.siteName && item.page.siteItemId == page.siteItemId) return id;
     }
@@ -52,6 +55,10 @@ class FakeItemService : public ItemService {
   std::string InsertItem(const PageInfo& page) override {
     calls.push_back("insert_item");
     if (insertFails) return std::string();
+    // Like the reference service, an item that exists already keeps its id.
+    for (const auto& [id, item] : items) {
+      if (item.page.siteName == page.siteName && item.page.siteItemId == page.siteItemId) return id;
+    }
     PageInfo stored = page;
     stored.addedUtc = kInsertedAt;
     return Add(stored);
@@ -63,10 +70,15 @@ class FakeItemService : public ItemService {
   MediaMetadataRead GetMediaMetadata(const std::string& itemId) override {
     calls.push_back("get_media_metadata " + itemId);
     MediaMetadataRead read;
-    if (metadataReadFails) return read;
+    read.outcome = metadataOutcome;
+    if (metadataOutcome == ReadOutcome::kLost) return read;
     const auto found = items.find(itemId);
     if (found != items.end()) read.metadata = found->second.metadata;
-    read.readOk = true;
+    if (metadataOutcome == ReadOutcome::kPartial) {
+      MediaMetadata firstField;
+      firstField.mediaType = read.metadata.mediaType;
+      read.metadata = firstField;
+    }
     return read;
   }
   void UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) override {
@@ -93,9 +105,10 @@ class FakeItemService : public ItemService {
   int lastId_ = 0;
 };
 
-// Collects what the commands hand to the tray icon.
+// Collects what the commands hand to the tray icon and the log.
 struct TrayRecorder {
   std::vector<TrayStatus> shown;
+  std::vector<std::string> warnings;
   // A UTC computer whose clock stands at 2024-04-20 00:00:00 UTC.
   ItemCommandOutput Output() {
     StatusClock clock{[] { return std::int64_t{1713571200}; },
@@ -110,6 +123,6 @@ struct TrayRecorder {
     return ItemCommandOutput{[this](StatusColour colour, const std::string& tip, int number) {
                                shown.push_back(TrayStatus{colour, tip, number});
                              },
-                             clock};
+                             clock, [this](const std::string& line) { warnings.push_back(line); }};
   }
 };

@@ -74,7 +74,7 @@ TEST_F(ItemCommandsTest, ListAndProgressCommandsInsertAMissingItemThenWriteItsMe
     ASSERT_TRUE(RunItemCommand(c.id, service, tray.Output()));
     // The new item's record comes from the service, with the time it stored.
     EXPECT_THAT(service.calls, ElementsAre("identify", "get_item_id", "insert_item", "get_item item-1",
-                                           "update_item_metadata item-1"));
+                                           "get_media_metadata item-1", "update_item_metadata item-1"));
     EXPECT_THAT(service.writtenTexts, ElementsAre(BuildMetadataText(c.written)));
     EXPECT_EQ(service.items.at("item-1").page.addedUtc, kInsertedAt);
     EXPECT_THAT(tray.shown, ElementsAre(c.shown));
@@ -156,17 +156,41 @@ TEST_F(ItemCommandsTest, RemoveAndClearSendNothingWhenTheServiceKnowsNoItem) {
   }
 }
 
-TEST_F(ItemCommandsTest, AFailedMetadataReadNeverLeadsToAWriteOrDelete) {
-  for (unsigned id = ID_TRAY_IN_COLLECTION; id <= ID_TRAY_CLEAR_PROGRESS; ++id) {
-    SCOPED_TRACE(id);
-    service_ = FakeItemService();
-    ShowMediaPage(Metadata("IN_COLLECTION", "", true));
-    service_.metadataReadFails = true;
-    ASSERT_TRUE(Run(id));
-    EXPECT_THAT(service_.calls, ElementsAre("identify", "get_item_id", "get_media_metadata " + itemId_));
-    EXPECT_EQ(service_.StoredFor(kMediaPage), Metadata("IN_COLLECTION", "", true));
-    EXPECT_THAT(tray_.shown, IsEmpty()) << "the icon keeps what it shows";
+TEST_F(ItemCommandsTest, ARecordNotReadWholeNeverLeadsToAWriteOrDeleteAndTheIconSaysSo) {
+  for (const ReadOutcome outcome : {ReadOutcome::kLost, ReadOutcome::kPartial}) {
+    for (unsigned id = ID_TRAY_IN_COLLECTION; id <= ID_TRAY_CLEAR_PROGRESS; ++id) {
+      SCOPED_TRACE(::testing::Message() << "command " << id << ", outcome " << static_cast<int>(outcome));
+      service_ = FakeItemService();
+      tray_ = TrayRecorder();
+      ShowMediaPage(Metadata("IN_COLLECTION", "", true));
+      service_.metadataOutcome = outcome;
+      ASSERT_TRUE(Run(id));
+      EXPECT_THAT(service_.calls, ElementsAre("identify", "get_item_id", "get_media_metadata " + itemId_));
+      EXPECT_EQ(service_.StoredFor(kMediaPage), Metadata("IN_COLLECTION", "", true));
+      EXPECT_THAT(tray_.shown, ElementsAre(TrayStatus{kColourRed, kItemUnreadableTip, -1}));
+      ASSERT_EQ(tray_.warnings.size(), 1u);
+      EXPECT_NE(tray_.warnings[0].find(itemId_), std::string::npos) << tray_.warnings[0];
+    }
   }
+}
+
+TEST_F(ItemCommandsTest, AFailedLookupOfAnExistingItemKeepsItsOtherStateAfterTheInsert) {
+  // The lookup's answer was lost; the insert hands back the existing item's id.
+  ShowMediaPage(Metadata("WISH_LIST_LOW_PRIORITY", "STARTED"));
+  service_.lookupFails = true;
+  ASSERT_TRUE(Run(ID_TRAY_IN_COLLECTION));
+  EXPECT_THAT(service_.calls, ElementsAre("identify", "get_item_id", "insert_item", "get_item " + itemId_,
+                                          "get_media_metadata " + itemId_, "update_item_metadata " + itemId_));
+  EXPECT_EQ(service_.StoredFor(kMediaPage), Metadata("IN_COLLECTION", "STARTED"));
+
+  // When even that read fails, nothing is written.
+  service_.calls.clear();
+  tray_ = TrayRecorder();
+  service_.metadataOutcome = ReadOutcome::kLost;
+  ASSERT_TRUE(Run(ID_TRAY_COMPLETED));
+  EXPECT_EQ(service_.calls.back(), "get_media_metadata " + itemId_);
+  EXPECT_EQ(service_.StoredFor(kMediaPage), Metadata("IN_COLLECTION", "STARTED"));
+  EXPECT_THAT(tray_.shown, ElementsAre(TrayStatus{kColourRed, kItemUnreadableTip, -1}));
 }
 
 TEST_F(ItemCommandsTest, AFailedInsertWritesNothingMoreAndKeepsTheIcon) {

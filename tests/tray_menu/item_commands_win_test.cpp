@@ -78,7 +78,8 @@ TEST_F(ItemCommandsWinTest, InCollectionInsertsTheItemThenWritesItsMetadata) {
   script_.Answer(3, 200, "item-42");
   script_.Answer(4, 200,
                  R"({"site_type":"media","site_name":"ExampleMedia","site_item_id":"m-1001","added_utc":"1700000000"})");
-  script_.Answer(5, 200, "");
+  script_.Answer(5, 200, R"({"site_type":"media","metadata":""})");
+  script_.Answer(6, 200, "");
   ASSERT_TRUE(Run(ID_TRAY_IN_COLLECTION));
   EXPECT_THAT(script_.Requests(),
               ElementsAre(kIdentify, kGetItemId,
@@ -86,6 +87,7 @@ TEST_F(ItemCommandsWinTest, InCollectionInsertsTheItemThenWritesItsMetadata) {
                               "insert_item&account_id=demo-account&site_type=media&site_name=ExampleMedia"
                               "&site_item_id=m-1001&app_version=1.21.0",
                           std::string(kQuillory) + "get_item&item_id=item-42&app_version=1.21.0",
+                          std::string(kQuillory) + "get_item&item_id=item-42",
                           std::string(kQuillory) +
                               "update_item_metadata&item_id=item-42&metadata=%7B%22mediaType%22%3A%22%22%2C"
                               "%22mediaFolder%22%3A%22IN_COLLECTION%22%2C%22mediaProgress%22%3A%22%22%2C"
@@ -115,7 +117,7 @@ TEST_F(ItemCommandsWinTest, WishListKeepsTheDownloadingFlagItRead) {
   EXPECT_THAT(g_tips, ElementsAre("Quillory - Item on wish list (low) - Started"));
 }
 
-TEST_F(ItemCommandsWinTest, NothingIsWrittenOrDeletedAfterAFailedMetadataRead) {
+TEST_F(ItemCommandsWinTest, NothingIsWrittenOrDeletedAfterAFailedMetadataReadAndTheIconSaysSo) {
   for (unsigned id : {ID_TRAY_IN_COLLECTION, ID_TRAY_REMOVE, ID_TRAY_CLEAR_PROGRESS}) {
     SCOPED_TRACE(id);
     ScriptedService script;
@@ -127,7 +129,8 @@ TEST_F(ItemCommandsWinTest, NothingIsWrittenOrDeletedAfterAFailedMetadataRead) {
     ASSERT_TRUE(RunItemCommand(id, service, ItemCommandOutput{&TrayIcon::Update}));
     EXPECT_THAT(script.Requests(),
                 ElementsAre(kIdentify, kGetItemId, std::string(kQuillory) + "get_item&item_id=item-42"));
-    EXPECT_THAT(g_tips, IsEmpty()) << "the icon keeps what it shows";
+    EXPECT_THAT(g_tips, ElementsAre(kItemUnreadableTip)) << "the icon says nothing was changed";
+    g_tips.clear();
   }
 }
 

@@ -59,6 +59,7 @@ struct Tracking {
   RECT menuWindow{};                 // where the menu's window stood
   std::vector<WPARAM> keys;          // posted to the menu, one per timer tick, then it is closed
   std::vector<UINT> commands;        // WM_COMMAND ids received
+  bool nullPosted = false;           // WM_NULL found in the owner's queue after the menu
 };
 Tracking g_tracking;
 
@@ -126,7 +127,10 @@ class TrayMenuWinTest : public ::testing::Test {
     }
     KillTimer(owner_, kCloseTimer);
     MSG msg;
-    while (PeekMessageA(&msg, owner_, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    while (PeekMessageA(&msg, owner_, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_NULL) g_tracking.nullPosted = true;
+      DispatchMessageA(&msg);
+    }
   }
 
   HWND owner_ = nullptr;
@@ -206,6 +210,7 @@ TEST_F(TrayMenuWinTest, MediaMenuIsTrackedAtTheClickPositionAndDestroyedAfterwar
   EXPECT_EQ(g_tracking.menuWindow.left, 120);
   EXPECT_EQ(g_tracking.menuWindow.top, 90);
   EXPECT_FALSE(IsMenu(g_tracking.popup)) << "destroyed when it closed";
+  EXPECT_TRUE(g_tracking.nullPosted) << "a benign message after the menu, so that it closes properly next time";
   EXPECT_THAT(g_tracking.commands, IsEmpty());
   EXPECT_EQ(script.Requests().size(), 3u);  // identification, item id, metadata
 }

@@ -5,6 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -14,6 +18,7 @@
 #include "core/session_state.h"
 #include "resources/icon_ids.h"
 #include "resources/resource.h"
+#include "tests/support/double_byte_code_page_win.h"
 #include "tests/support/read_text_file.h"
 #include "tests/support/temp_folder.h"
 
@@ -325,6 +330,36 @@ TEST_F(TrayIconTest, TipIsCopiedVerbatimAndCutTo127Characters) {
   }
 }
 
+std::string Repeat(const char* text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST_F(TrayIconTest, TipIsCutOnACharacterBoundaryOfTheDoubleByteCodePage) {
+  QUILLORY_REQUIRE_CODE_PAGE_932();
+  ASSERT_TRUE(CreateTrayIcon(window_));
+  TakeCalls();
+  const std::string fits = std::string(125, 'x') + kShiftJisTable;  // 127 bytes: whole
+  struct Case {
+    std::string tip;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {fits, fits},
+      {fits + "y", fits},
+      // The character at bytes 127 and 128 would lose its trail byte: it goes whole.
+      {std::string(126, 'x') + kShiftJisSo + "y", std::string(126, 'x')},
+      {Repeat(kShiftJisAbility, 64), Repeat(kShiftJisAbility, 63)},  // 128 bytes of double-byte characters
+  };
+  for (const Case& c : cases) {
+    TrayIcon::Update(kColourWhite, c.tip, -1);
+    const std::vector<ShellCall> calls = TakeCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(std::string(calls[0].record.szTip), c.shown);
+  }
+}
+
 TEST_F(TrayIconTest, UpdateWithoutIconObjectDoesNothing) {
   TrayIcon::Update(kColourGreen, "Quillory - Item not in list", -1);
   TrayIcon::ShowPageStatus(PageInfo{"store", "", "", 0});
@@ -434,6 +469,70 @@ TEST_F(TrayIconTest, UpdatesFromTwoThreadsNeverOverlapRebuildsAndStopAtShutdown)
   second.join();
 
   EXPECT_TRUE(TakeCalls().empty()) << "an update reached the shell after the icon was deleted";
+  EXPECT_EQ(g_overlaps.load(), 0);
+}
+
+// Stands for a message sent to the window while the shell call waits (Explorer's
+// "TaskbarCreated", WM_QUERYENDSESSION): its handler comes back to the tray icon on the
+// same thread before the shell call returns.
+enum Reentry { kNone, kRebuild, kShutdown };
+std::atomic<int> g_reentry{kNone};
+BOOL ReenterDuringModify(DWORD message, NOTIFYICONDATAA* record) {
+  if (message == NIM_MODIFY) {
+    switch (g_reentry.exchange(kNone)) {
+      case kRebuild: RebuildTrayIconAfterTaskbarCreated(record->hWnd); break;
+      case kShutdown: RemoveAndDeleteTrayIcon(); break;
+      default: break;
+    }
+  }
+  return ObserveShell(message, record);
+}
+
+// Runs `body` on a thread of its own; a deadlock ends the test program with a message
+// instead of hanging the run.
+template <typename Body>
+void WithoutDeadlock(Body body) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  std::thread([body, done] {
+    body();
+    done->set_value();
+  }).detach();
+  if (finished.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    std::fprintf(stderr, "FATAL: a re-entered tray icon call waits on itself (deadlock)\n");
+    std::_Exit(3);
+  }
+}
+
+TEST_F(TrayIconTest, CallsReenteredWhileTheShellWaitsRunAtOnce) {
+  g_forwardToShell = false;
+  SetNotifyIconFunction(ReenterDuringModify);
+  ASSERT_TRUE(CreateTrayIcon(window_));
+  TakeCalls();
+  TakeLogLines();
+
+  // "TaskbarCreated": the rebuild runs inside the update's shell call.
+  WithoutDeadlock([] {
+    g_reentry = kRebuild;
+    TrayIcon::Update(kColourBlue, "Quillory - Item in collection", -1);
+  });
+  EXPECT_EQ(Messages(TakeCalls()), (std::vector<DWORD>{NIM_DELETE, NIM_ADD, NIM_MODIFY}));
+  EXPECT_EQ(TakeLogLines(),
+            (Lines{"INFO Tray icon removed", "INFO Tray icon created", "INFO Tray icon rebuilt after crash"}));
+  WithoutDeadlock([] { TrayIcon::Update(kColourGreen, "Quillory - Item not in list", -1); });
+  EXPECT_EQ(Messages(TakeCalls()), std::vector<DWORD>{NIM_MODIFY});
+
+  // The end of the session: the icon is removed inside the update's shell call, and the
+  // update, refused, does not add it back.
+  g_refuseModify = true;
+  WithoutDeadlock([] {
+    g_reentry = kShutdown;
+    TrayIcon::Update(kColourRed, "Quillory - No internet access.", -1);
+  });
+  EXPECT_EQ(Messages(TakeCalls()), (std::vector<DWORD>{NIM_DELETE, NIM_MODIFY}));
+  EXPECT_EQ(TakeLogLines(), Lines{"INFO Tray icon removed"});
+  TrayIcon::Update(kColourWhite, "Quillory", -1);
+  EXPECT_TRUE(TakeCalls().empty());
   EXPECT_EQ(g_overlaps.load(), 0);
 }
 
