@@ -77,9 +77,14 @@ bool InternetRequest::Send(const std::string& url, DWORD& error) {
     error = ERROR_INTERNET_UNRECOGNIZED_SCHEME;
     return false;
   }
+  if (parts.lpszHostName == nullptr || parts.dwHostNameLength == 0) {
+    error = ERROR_INTERNET_INVALID_URL;
+    return false;
+  }
   const std::string host(parts.lpszHostName, parts.dwHostNameLength);
-  std::string object(parts.lpszUrlPath, parts.dwUrlPathLength);
-  object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  std::string object;
+  if (parts.lpszUrlPath != nullptr) object.assign(parts.lpszUrlPath, parts.dwUrlPathLength);
+  if (parts.lpszExtraInfo != nullptr) object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (object.empty()) object = "/";
 
   connection_.Reset(InternetConnectA(session_.Get(), host.c_str(), parts.nPort, nullptr, nullptr,

@@ -3,7 +3,8 @@
 
 Usage: silent_service.py PORT_FILE [PORT]
 Listens on 127.0.0.1 (PORT, or a free port), writes the port to PORT_FILE, and prints
-"accepted" for each connection and "held <ms>" once its client has closed it.
+"accepted" for each connection and "held <ms> <epoch ms>" once its client has closed it:
+how long it was open, and when it was closed.
 """
 import selectors
 import socket
@@ -37,4 +38,4 @@ while True:
             held = time.monotonic() - accepted_at.pop(connection)
             watch.unregister(connection)
             connection.close()
-            print("held %d" % round(held * 1000), flush=True)
+            print("held %d %d" % (round(held * 1000), round(time.time() * 1000)), flush=True)

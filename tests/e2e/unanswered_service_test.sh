@@ -29,16 +29,21 @@ start_program
 quillory=$program_pid
 wait_output 60 '^4$' count held || fail "fewer than four requests gave up within 60 s: $(tr '\n' ' ' <"$silent")"
 wait_output 30 '^accepted' tail -n 1 "$silent" || fail "no new request after the fourth gave up"
-start=$(date +%s%N)
 window_tool post-command "Quillory - Corvanta" 193 || fail "no program window to post Exit to"
+accepted_at_exit=$(count accepted)
 if wait_exit "$quillory" 30; then
-  took=$((($(date +%s%N) - start) / 1000000))
-  ((took <= limit_ms + slack_ms)) && pass "Exit during a pending request ended the program after $took ms" ||
-    fail "Exit during a pending request took $took ms"
+  # Shutdown's first line comes in the second in which the pending request gave up, or
+  # the next (the log's time stamps count seconds); nothing was asked after Exit.
+  gave_up=$(($(sed -n 's/^held [0-9]* //p' "$silent" | tail -n 1) / 1000))
+  stamps="$(date -d "@$gave_up" '+[%b-%d][%H:%M:%S]') $(date -d "@$((gave_up + 1))" '+[%b-%d][%H:%M:%S]')"
+  stopped=$(grep -o '^\[[^ ]*\] Closed thread' "$data_folder/logSystem.txt" | cut -d' ' -f1)
+  [[ " $stamps " == *" $stopped "* ]] && [ "$(count accepted)" -eq "$accepted_at_exit" ] &&
+    pass "Exit shut down as soon as the pending request gave up ($stopped)" ||
+    fail "Exit shut down at $stopped, the last request gave up at $stamps; $(count accepted) requests after $accepted_at_exit"
 else
   fail "program did not end after Exit"
 fi
-longest=$(sed -n 's/^held //p' "$silent" | sort -n | tail -n 1)
+longest=$(sed -n 's/^held \([0-9]*\) .*/\1/p' "$silent" | sort -n | tail -n 1)
 ((longest <= limit_ms + slack_ms)) && pass "$(count held) requests, the longest held $longest ms" ||
   fail "a request was held $longest ms: $(tr '\n' ' ' <"$silent")"
 [ "$(grep -c 'Closed down by user\.' "$data_folder/logSystem.txt")" -eq 1 ] &&

@@ -41,7 +41,8 @@ start_reference_service() {
 }
 
 # Starts a service that accepts and never answers on port `$2` (a free one when empty),
-# printing "accepted" and "held <ms>" per connection into file `$1`; sets silent_port.
+# printing "accepted" and "held <ms> <epoch ms>" per connection into file `$1` (see the
+# script); sets silent_port.
 start_silent_service() {
   local out=$1 port_file i
   port_file=$(mktemp -u)
