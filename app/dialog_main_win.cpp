@@ -31,6 +31,8 @@ int g_dialogHeight = 0;
 bool g_firstTick = false;
 // What the status line shows, so that the tick sets it only when the status changed.
 std::string g_shownStatus;
+// True from ShowOptions until "OK" or "Cancel" hides the options again.
+bool g_optionsShown = false;
 
 // The text is what GetWindowTextA copies: with a double-byte code page the length call
 // may report more than the text (GetWindowTextLengthA, Remarks:
@@ -115,6 +117,7 @@ BOOL CDialogMain::OnInitDialog() {
 }
 
 void CDialogMain::Hide() {
+  g_optionsShown = false;
   HWND hwnd = GetSafeHwnd();
   ShowWindow(hwnd, SW_HIDE);
   ShowOwnedPopups(hwnd, FALSE);
@@ -126,6 +129,7 @@ void CDialogMain::Hide() {
 }
 
 void CDialogMain::ShowOptions() {
+  g_optionsShown = true;
   HWND hwnd = GetSafeHwnd();
   SetForegroundWindow(hwnd);
   SetWindowPos(hwnd, HWND_TOP, 0, 0, g_dialogWidth, g_dialogHeight, SWP_NOMOVE);
@@ -229,6 +233,11 @@ void CDialogMain::OnTimer(UINT_PTR timerId) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     Hide();
     if (g_session.email.empty()) ShowOptions();
+  } else if (!g_optionsShown && IsWindowVisible(hwnd)) {
+    // The modal loop shows the dialog at its first idle moment, which may come after the
+    // first tick when that tick was already due: hide it again, or a visible window
+    // without extent would stand in the taskbar.
+    Hide();
   }
   if (g_session.internetState == kInternetUnreachable &&
       ProbeServiceReachable(ServiceBaseUrl() + "/access/internet-check.php")) {

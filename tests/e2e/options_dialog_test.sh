@@ -173,7 +173,8 @@ if [ "$acp" = 932 ]; then
   double_byte=$'\xe8\xa1\xa8\xe3\x82\xbd\xe8\x83\xbd'  # U+8868 U+30BD U+80FD: trail bytes 0x5C in 932
   window_tool post-command "$dialog" 182
   sleep 0.5
-  window_tool set-text "$dialog" 160 "${double_byte}@example.test"
+  # As hexadecimal UTF-8: Wine may read the Unix command line as ASCII.
+  window_tool set-text "$dialog" 160 "hex:$(printf '%s' "${double_byte}@example.test" | od -An -tx1 | tr -d ' \n')"
   window_tool focus "$dialog" 160
   window_tool key "$dialog" 160 0x0D
   sleep 1
@@ -202,6 +203,7 @@ start_program
 quillory=$program_pid
 wait_output 30 '^Status: okay' status_line || fail "second start: status is '$(status_line)'"
 sleep 2
-! shown && pass "a start with a stored e-mail address shows no window" || fail "the options showed at a start with an e-mail address"
+! shown && pass "a start with a stored e-mail address shows no window" ||
+  fail "the options showed at a start with an e-mail address: $(window_tool window-rect "$dialog")"
 exit_program "$quillory" || true
 [ "$failures" -eq 0 ]

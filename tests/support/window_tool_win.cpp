@@ -23,7 +23,8 @@
 //   window_tool focus TITLE ID                  move the focus to a control (WM_NEXTDLGCTL)
 //   window_tool record-args FILE ARG            write ARG to FILE (UTF-8); a stand-in browser
 //   window_tool acp                             print the ANSI code page
-// Texts come and go as UTF-8, whatever the ANSI code page.
+// Texts come and go as UTF-8, whatever the ANSI code page; a text argument may also be
+// given as "hex:" and its UTF-8 bytes in hexadecimal.
 // Exit code 0 on success, 1 when the window was not found in time, 2 on bad usage.
 #include <windows.h>
 
@@ -37,7 +38,27 @@
 
 namespace {
 
-std::wstring Wide(const char* text) {
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "hex:" followed by UTF-8 bytes in hexadecimal stands for those bytes: Wine turns the
+// Unix command line into UTF-16 by the Unix locale's character set, which may be ASCII.
+std::string Unhex(const char* text) {
+  if (std::strncmp(text, "hex:", 4) != 0) return text;
+  std::string bytes;
+  for (const char* p = text + 4; HexDigit(p[0]) >= 0 && HexDigit(p[1]) >= 0; p += 2) {
+    bytes += static_cast<char>(HexDigit(p[0]) * 16 + HexDigit(p[1]));
+  }
+  return bytes;
+}
+
+std::wstring Wide(const char* argument) {
+  const std::string bytes = Unhex(argument);
+  const char* text = bytes.c_str();
   const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
   std::wstring result(static_cast<std::size_t>(size > 0 ? size - 1 : 0), L'\0');
   if (size > 1) MultiByteToWideChar(CP_UTF8, 0, text, -1, result.data(), size);
