@@ -5,14 +5,14 @@
 # imports the same system DLLs. Prints one table; not part of the tests.
 #   bash scripts/bench.sh [--seconds N] [--repeat N] [--changes N]
 # --seconds: length of each idle measurement (60); --repeat: runs of the idle
-# measurements, each with a fresh start of both programs (5); --changes: page changes
+# measurements, each with a fresh start of both programs (3); --changes: page changes
 # timed for each kind of reaction (20). Raw figures are kept in build/bench/.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 seconds=60
-repeat=5
+repeat=3
 changes=20
 while (($#)); do
   case $1 in
