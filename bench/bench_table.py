@@ -66,7 +66,7 @@ def main():
                          "<= %.1f" % GOALS["memory"]))
 
     print()
-    row = "{:<34}{:<10}{:<10}{:<20}{:<22}{}"
+    row = "{:<38}{:<8}{:<8}{:<20}{:<18}{}"
     print(row.format("Reaction, title change to tray (ms)", "Median", "Worst", "Service med/worst",
                      "Rest med/worst", "Goal"))
     for kind, label in REACTIONS:
