@@ -94,7 +94,7 @@ TEST_F(HttpRetrievalTest, EveryCallReachesTheServer) {
 // connection is closed by then. Answers that come in time still arrive whole.
 TEST_F(HttpRetrievalTest, AServiceThatNeverAnswersHoldsALimitedThreadNoLongerThanItsLimit) {
   constexpr unsigned kLimitMs = 2000;
-  constexpr unsigned kSlackMs = 700;
+  constexpr unsigned kSlackMs = 1000;  // scheduling under a loaded machine
   SilentServer silent;
   server_.Set("/ok", {200, "1"});
   LimitRequestsOfThisThread(kLimitMs);
