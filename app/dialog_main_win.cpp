@@ -29,6 +29,8 @@ constexpr UINT kTickMs = 1000;
 int g_dialogWidth = 0;
 int g_dialogHeight = 0;
 bool g_firstTick = false;
+// What the status line shows, so that the tick sets it only when the status changed.
+std::string g_shownStatus;
 // True from ShowOptions until "OK" or "Cancel" hides the options again.
 bool g_optionsShown = false;
 
@@ -120,6 +122,10 @@ void CDialogMain::Hide() {
   ShowWindow(hwnd, SW_HIDE);
   ShowOwnedPopups(hwnd, FALSE);
   SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // Where hiding activates no other window, an edit box would keep the focus and its
+  // caret would blink, waking the thread twice a second for nothing.
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(hwnd, focus)) SetFocus(nullptr);
 }
 
 void CDialogMain::ShowOptions() {
@@ -243,7 +249,12 @@ void CDialogMain::OnTimer(UINT_PTR timerId) {
   if (g_session.updateCheckDone == 0 && g_session.internetState != kInternetUnreachable) {
     g_utilities.CheckForNewVersion();
   }
-  SetDlgItemTextA(hwnd, IDC_STATUS, g_session.statusText.Get().c_str());
+  // Set only on a change: the same text again costs a window-manager round trip a second.
+  const std::string status = g_session.statusText.Get();
+  if (status != g_shownStatus) {
+    SetDlgItemTextA(hwnd, IDC_STATUS, status.c_str());
+    g_shownStatus = status;
+  }
 }
 
 BOOL CDialogMain::OnQueryEndSession() {

@@ -9,7 +9,7 @@
 #include "service/database.h"
 #include "ui/tray_icon_win.h"
 
-std::u16string ProgramWatchPorts::ForegroundTitle() { return g_utilities.GetForegroundWindowTitle(running_); }
+std::u16string ProgramWatchPorts::ForegroundTitle() { return g_utilities.GetForegroundWindowTitle(worker_); }
 
 std::string ProgramWatchPorts::BrowserAddress(const std::u16string& title) {
   if (scriptedReader_) return scriptedReader_(title);

@@ -1,20 +1,21 @@
 #pragma once
 // The watch cycle wired to the real foreground window, browser reader, web service and
 // tray icon. Worker thread only.
-#include <atomic>
 #include <functional>
 
 #include "app/watch_cycle.h"
 
 class CAutomation;
+class CThread;
 
 class ProgramWatchPorts : public WatchPorts {
  public:
   using AddressReader = std::function<std::string(const std::u16string& title)>;
 
-  // `scriptedReader`, when set, answers in place of the automation client.
-  ProgramWatchPorts(CAutomation& automation, const std::atomic<bool>& running, AddressReader scriptedReader)
-      : automation_(automation), running_(running), scriptedReader_(std::move(scriptedReader)) {}
+  // `worker` is the thread that runs the cycle; `scriptedReader`, when set, answers in
+  // place of the automation client.
+  ProgramWatchPorts(CAutomation& automation, const CThread& worker, AddressReader scriptedReader)
+      : automation_(automation), worker_(worker), scriptedReader_(std::move(scriptedReader)) {}
 
   std::u16string ForegroundTitle() override;
   std::string BrowserAddress(const std::u16string& title) override;
@@ -28,6 +29,6 @@ class ProgramWatchPorts : public WatchPorts {
 
  private:
   CAutomation& automation_;
-  const std::atomic<bool>& running_;
+  const CThread& worker_;
   AddressReader scriptedReader_;
 };

@@ -19,6 +19,10 @@ class CThread {
   // a second call does nothing.
   void Stop();
 
+  // Waits up to `milliseconds`, or less once Stop has asked the thread to end; false
+  // when it has. For the thread's own body: its pauses then end at Stop, not later.
+  bool Pause(DWORD milliseconds) const;
+
   std::atomic<bool> running{false};
   DWORD threadId = 0;
   UniqueHandle threadHandle;
@@ -29,4 +33,8 @@ class CThread {
 
  private:
   static DWORD WINAPI ThreadProc(LPVOID self);
+
+  // Raised by Stop, lowered by Start; kept until destruction, since a thread that Stop
+  // let go may still be waiting on it.
+  UniqueHandle stopSignal_;
 };

@@ -61,4 +61,34 @@ TEST(ThreadTest, StartAndStopLogTheSameThreadOnceEach) {
   EXPECT_NE(log.find("] Closed thread [" + id + "]\r\n"), std::string::npos) << log;
 }
 
+// A few short pauses, then one that nothing but Stop can end, as the worker pauses.
+class PausingThread : public CThread {
+ public:
+  std::atomic<int> shortPausesRun{0};
+  std::atomic<bool> left{false};
+
+ protected:
+  DWORD Run() override {
+    while (shortPausesRun < 3 && Pause(1)) ++shortPausesRun;
+    Pause(INFINITE);
+    left = true;
+    return 0;
+  }
+};
+
+TEST(ThreadTest, StopEndsAPauseAtOnceAndTheNextStartPausesAgain) {
+  PausingThread thread;
+  for (int round = 0; round < 2; ++round) {
+    thread.shortPausesRun = 0;
+    thread.left = false;
+    ASSERT_TRUE(thread.Start());
+    for (int i = 0; i < 400 && thread.shortPausesRun < 3; ++i) Sleep(5);
+    EXPECT_EQ(thread.shortPausesRun, 3) << "short pauses end by themselves and let the body go on (round " << round
+                                        << ")";
+    thread.Stop();
+    for (int i = 0; i < 400 && !thread.left; ++i) Sleep(5);
+    EXPECT_TRUE(thread.left) << "Stop ends a pause that would never end by itself (round " << round << ")";
+  }
+}
+
 }  // namespace

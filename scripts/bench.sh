@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# How light Quillory is: idle CPU, peak memory and reaction time under Wine, signed in
+# against the reference service on 127.0.0.1, side by side with a floor program that has
+# the same idle duty (one foreground-title read and one dialog timer tick a second) and
+# imports the same system DLLs. Prints one table; not part of the tests.
+#   bash scripts/bench.sh [--seconds N] [--repeat N] [--changes N]
+# --seconds: length of each idle measurement (60); --repeat: runs of the idle
+# measurements, each with a fresh start of both programs (3); --changes: page changes
+# timed for each kind of reaction (20). Raw figures are kept in build/bench/.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+seconds=60
+repeat=3
+changes=20
+while (($#)); do
+  case $1 in
+    --seconds) seconds=$2 ;;
+    --repeat) repeat=$2 ;;
+    --changes) changes=$2 ;;
+    *) echo "usage: bash scripts/bench.sh [--seconds N] [--repeat N] [--changes N]" >&2; exit 2 ;;
+  esac
+  shift 2
+done
+
+bash scripts/setup.sh || exit 1
+echo "bench: building" >&2
+{ cmake --preset native && cmake --build --preset native --target quillory-reference-service &&
+  cmake --preset windows-x64 &&
+  cmake --build --preset windows-x64 --target Quillory quillory_scripted window_tool bench_floor bench_page_tool; } \
+  >/dev/null || { echo "bench: build failed" >&2; exit 1; }
+
+build=$root/build/windows-x64
+QUILLORY_EXE=$build/bin/Quillory.exe
+SCRIPTED_EXE=$build/tests/e2e/quillory_scripted.exe
+WINDOW_TOOL=$build/tests/e2e/window_tool.exe
+REFERENCE_SERVICE=$root/build/native/reference_service/quillory-reference-service
+FLOOR_EXE=$build/bench/bench_floor.exe
+PAGE_TOOL=$build/bench/bench_page_tool.exe
+
+results=$root/build/bench
+rm -rf "$results"
+mkdir -p "$results"
+
+# The same DLLs on both sides, or the floor is not a floor.
+imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p' | tr '[:lower:]' '[:upper:]' | sort | tr '\n' ' '; }
+if [ "$(imports "$QUILLORY_EXE")" != "$(imports "$FLOOR_EXE")" ]; then
+  echo "bench: the floor program imports other DLLs than Quillory:" >&2
+  echo "  Quillory: $(imports "$QUILLORY_EXE")" >&2
+  echo "  floor:    $(imports "$FLOOR_EXE")" >&2
+  exit 1
+fi
+imports "$QUILLORY_EXE" >"$results/imports.txt"
+
+source scripts/wine_session.sh
+trap 'wine_session_stop' EXIT
+wine_session_start test "$build/wineprefix-bench" || exit 1
+# The end-to-end helpers: service start, sign-in data, status line, Exit.
+source tests/e2e/wine_program.sh
+trap 'stop_programs; wine_session_stop' EXIT
+trap 'exit 130' INT TERM
+
+# CPU time of a process: user + system in clock ticks, which counts threads that ended
+# too; and the run time of its live threads in microseconds, finer but blind to those.
+cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+cpu_us() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%d", ns / 1000 }'; }
+# Peak resident size in kB.
+peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+
+page_tool() { "$wine_run" "$PAGE_TOOL" "$@"; }
+
+export SERVICE_JOURNAL=$results/service-journal.txt
+start_reference_service
+set_service_url "$service_url"
+store_demo_account
+echo "reference service at $service_url" >"$results/setup.txt"
+
+# Starts Quillory (the program in QUILLORY_EXE) and waits until it has signed in and its
+# first ticks are over; sets quillory_pid.
+start_signed_in() {
+  rm -rf "$data_folder"
+  start_program
+  quillory_pid=$program_pid
+  wait_output 60 '^Status: okay' status_line || { echo "bench: Quillory did not sign in" >&2; exit 1; }
+  sleep 3
+}
+
+# One idle measurement of both programs with a window titled $1 (may be empty) in front.
+measure_idle() {
+  local title=$1 kind=$2 run=$3 holder q0 f0 q1 f1 qu0 fu0 qu1 fu1
+  page_tool hold "$title" $((seconds + 8)) &
+  holder=$!
+  helper_pids+=("$holder")
+  sleep 4  # the window comes to the front and the worker takes it up
+  q0=$(cpu_ticks "$quillory_pid") qu0=$(cpu_us "$quillory_pid")
+  f0=$(cpu_ticks "$floor_pid") fu0=$(cpu_us "$floor_pid")
+  sleep "$seconds"
+  q1=$(cpu_ticks "$quillory_pid") qu1=$(cpu_us "$quillory_pid")
+  f1=$(cpu_ticks "$floor_pid") fu1=$(cpu_us "$floor_pid")
+  echo "$kind $run $((q1 - q0)) $((f1 - f0)) $(peak_kb "$quillory_pid") $(peak_kb "$floor_pid")" \
+    "$((qu1 - qu0)) $((fu1 - fu0))" >>"$results/idle.txt"
+  wait "$holder" 2>/dev/null
+}
+
+for ((run = 1; run <= repeat; run++)); do
+  echo "bench: idle run $run of $repeat" >&2
+  "$wine_run" "$FLOOR_EXE" &
+  floor_pid=$!
+  helper_pids+=("$floor_pid")
+  start_signed_in
+  measure_idle "" untitled "$run"
+  measure_idle "Bench page - Notepad" titled "$run"
+  exit_program "$quillory_pid" || exit 1
+  kill "$floor_pid"
+  wait "$floor_pid" 2>/dev/null
+done
+
+echo "bench: reaction" >&2
+export QUILLORY_SCRIPTED_ADDRESSES=$results/addresses.txt
+export QUILLORY_TRAY_JOURNAL=$results/tray-journal.txt
+printf 'Book - Browser\thttps://media.example.test/item/m-1001\n' >"$QUILLORY_SCRIPTED_ADDRESSES"
+printf 'Other book - Browser\thttps://media.example.test/item/m-2002\n' >>"$QUILLORY_SCRIPTED_ADDRESSES"
+QUILLORY_EXE=$SCRIPTED_EXE
+start_signed_in
+for from in titled untitled; do
+  page_tool react "$QUILLORY_TRAY_JOURNAL" "$SERVICE_JOURNAL" "$service_url" "$changes" "$from" \
+    "Book - Browser" "Other book - Browser" >"$results/reaction-$from.txt" ||
+    echo "bench: some page changes never reached the tray ($from)" >&2
+done
+exit_program "$quillory_pid" || exit 1
+
+python3 bench/bench_table.py "$results" "$seconds" "$(getconf CLK_TCK)"
