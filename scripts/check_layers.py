@@ -22,6 +22,7 @@ ALLOWED = {
     "app": {"core", "service", "browser", "ui", "resources"},
     # The demo build wraps the whole program, as the test builds do.
     "demo": {"core", "service", "browser", "ui", "app", "resources"},
+    "bench": set(),
     # The plug-in shares no code with the program; the reference service is its own
     # program on Linux.
     "plugin": set(),
