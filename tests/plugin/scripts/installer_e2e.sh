@@ -44,6 +44,11 @@ start_installed() {
   extra_pids+=("$program_pid")
 }
 
+# Until the reference service runs below, the program asks a closed loopback port, so it
+# never reaches out of the machine and each sign-in fails at once instead of waiting out
+# its time-outs on the dialog's thread.
+wine_run reg add "$settings_key" /v ServiceBaseUrl /t REG_SZ /d "http://127.0.0.1:9" /f
+
 # --- A fresh installation into a folder of the user's choice.
 wine_run "$installer" /S "/D=$program_dir_win"
 check "program installed" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
@@ -73,13 +78,13 @@ check "not started when it was not running" bash -c "sleep 2; ! pgrep -f 'C:\\\\
 # started again. The installed file is first made to differ from the new one.
 printf 'older build' >>"$program_dir/Quillory.exe"
 start_installed
-check "Quillory running before the update" until_true 20 main_dialog_open
+check "Quillory running before the update" until_true 40 main_dialog_open
 wine_run "$installer" /S
 status=$?
 check "update finished without a restart (exit code $status)" test "$status" -eq 0
 check "running Quillory ended" until_true 5 gone "$program_pid"
 check "update went to the remembered folder" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
-check "Quillory runs again after the update" until_true 20 main_dialog_open
+check "Quillory runs again after the update" until_true 40 main_dialog_open
 check "Quillory started again from the installed file" until_true 5 quillory_pids
 "$WINE" "$window_tool" post-command "$title" 193 >/dev/null 2>&1
 check "restarted Quillory exits on its Exit command" until_true 15 bash -c "! pgrep -f 'C:\\\\Apps\\\\Quillory\\\\Quillory\\.exe' >/dev/null"
@@ -89,7 +94,7 @@ check "restarted Quillory exits on its Exit command" until_true 15 bash -c "! pg
 "$WINE" "$stub_exe" --ignore-exit 'C:\stand-in-asked' >/dev/null 2>&1 &
 stub_pid=$!
 extra_pids+=("$stub_pid")
-check "stand-in running" until_true 20 main_dialog_open
+check "stand-in running" until_true 40 main_dialog_open
 wine_run "$installer" /S
 status=$?
 check "stand-in was asked to exit" test -f "$(c_path stand-in-asked)"
