@@ -36,7 +36,7 @@ until_true() {
   return 1
 }
 gone() { ! kill -0 "$1" 2>/dev/null; }
-main_dialog_open() { "$WINE" "$window_tool" control-text "$title" 170 2>/dev/null | grep -q '^Status'; }
+main_dialog_open() { "$WINE" "$window_tool" control-text "$title" 170 2>/dev/null | grep -Eq '^(Status|Error)'; }
 pending_renames() { reg_value "$session_key" PendingFileRenameOperations; }
 start_installed() {
   "$WINE" "$program_dir_win\\Quillory.exe" >/dev/null 2>&1 &
