@@ -4,34 +4,95 @@
 
 namespace ansi {
 namespace {
-std::atomic<LeadBytePredicate> g_predicate{nullptr};
+
+// Set only by tests, before the walks they check; read by every walk.
+std::atomic<bool> g_set{false};
+std::atomic<unsigned> g_number{0};
+std::atomic<LeadBytePredicate> g_isLeadByte{nullptr};
+
+bool InRange(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
+
+// The Unicode Standard's table of well-formed UTF-8 byte sequences (chapter 3, table
+// 3-7): the second byte's range depends on the first, later bytes are 0x80-0xBF.
+std::size_t Utf8Length(const std::string& text, std::size_t pos) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+  const unsigned char first = at(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (InRange(first, 0xC2, 0xDF)) {
+    length = 2;
+  } else if (InRange(first, 0xE0, 0xEF)) {
+    length = 3;
+    if (first == 0xE0) low = 0xA0;   // no overlong form
+    if (first == 0xED) high = 0x9F;  // no surrogate
+  } else if (InRange(first, 0xF0, 0xF4)) {
+    length = 4;
+    if (first == 0xF0) low = 0x90;   // no overlong form
+    if (first == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 1;
+  }
+  if (text.size() - pos < length || !InRange(at(1), low, high)) return 1;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!InRange(at(i), 0x80, 0xBF)) return 1;
+  }
+  return length;
 }
 
-void SetLeadBytePredicate(LeadBytePredicate predicate) { g_predicate = predicate; }
+}  // namespace
 
-bool IsLeadByte(unsigned char byte) {
-  const LeadBytePredicate predicate = g_predicate.load();
-  return predicate != nullptr ? predicate(byte) : SystemIsLeadByte(byte);
+void SetCodePage(std::optional<CodePage> codePage) {
+  g_set = false;
+  if (!codePage) return;
+  g_number = codePage->number;
+  g_isLeadByte = codePage->isLeadByte;
+  g_set = true;
 }
 
-std::size_t CharLength(const std::string& text, std::size_t pos) {
-  const bool lead = IsLeadByte(static_cast<unsigned char>(text[pos]));
+void SetLeadBytePredicate(LeadBytePredicate predicate) {
+  SetCodePage(predicate != nullptr ? std::optional<CodePage>(CodePage{0, predicate}) : std::nullopt);
+}
+
+CodePage ActiveCodePage() {
+  if (!g_set) return SystemCodePage();
+  return CodePage{g_number.load(), g_isLeadByte.load()};
+}
+
+std::size_t CharLength(const std::string& text, std::size_t pos, const CodePage& codePage) {
+  if (codePage.number == kCodePageUtf8) return Utf8Length(text, pos);
+  const bool lead = codePage.isLeadByte != nullptr && codePage.isLeadByte(static_cast<unsigned char>(text[pos]));
   return (lead && pos + 1 < text.size()) ? 2 : 1;
 }
 
-std::size_t FitBytes(const std::string& text, std::size_t maxBytes) {
+std::size_t CharLength(const std::string& text, std::size_t pos) { return CharLength(text, pos, ActiveCodePage()); }
+
+std::size_t FitBytes(const std::string& text, std::size_t maxBytes, const CodePage& codePage) {
   if (text.size() <= maxBytes) return text.size();
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const std::size_t next = pos + CharLength(text, pos);
+    const std::size_t next = pos + CharLength(text, pos, codePage);
     if (next > maxBytes) break;
     pos = next;
   }
   return pos;
 }
 
+std::size_t FitBytes(const std::string& text, std::size_t maxBytes) {
+  return FitBytes(text, maxBytes, ActiveCodePage());
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix, const CodePage& codePage) {
+  if (suffix.size() > text.size()) return false;
+  const std::size_t start = text.size() - suffix.size();
+  if (text.compare(start, std::string::npos, suffix) != 0) return false;
+  std::size_t pos = 0;
+  while (pos < start) pos += CharLength(text, pos, codePage);
+  return pos == start;
+}
+
 void ReplaceChar(std::string& text, char from, char to) {
-  for (std::size_t pos = 0; pos < text.size(); pos += CharLength(text, pos)) {
+  const CodePage codePage = ActiveCodePage();
+  for (std::size_t pos = 0; pos < text.size(); pos += CharLength(text, pos, codePage)) {
     if (text[pos] == from) text[pos] = to;
   }
 }

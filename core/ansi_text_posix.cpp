@@ -1,6 +1,6 @@
 #include "core/ansi_text.h"
 
 namespace ansi {
-// Native builds treat narrow text as single-byte; tests install a double-byte rule.
-bool SystemIsLeadByte(unsigned char) { return false; }
+// Native builds treat narrow text as single-byte; tests set the code page they need.
+CodePage SystemCodePage() { return CodePage{}; }
 }  // namespace ansi

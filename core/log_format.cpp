@@ -16,19 +16,17 @@ std::string FormatLogTimeStamp(const std::tm& t) {
 }
 
 std::string FormatLogMessage(const char* format, std::va_list args) {
-  std::vector<char> buffer(kLogMessageLimit + 1, '\0');
-  const int written = std::vsnprintf(buffer.data(), buffer.size(), format, args);
-  std::string message = written < 0 ? std::string() : std::string(buffer.data());
-  // A cut may split a double-byte character; drop its orphaned lead byte.
-  if (written > 0 && static_cast<std::size_t>(written) > kLogMessageLimit) {
-    std::size_t last = 0;
-    for (std::size_t pos = 0; pos < message.size(); pos += ansi::CharLength(message, pos)) {
-      last = pos;
-    }
-    if (last + 1 == message.size() && ansi::IsLeadByte(static_cast<unsigned char>(message[last]))) {
-      message.resize(last);
-    }
-  }
+  std::va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length <= 0) return std::string();
+  // Formatted whole, then cut on a character boundary: a buffer cut by vsnprintf may end
+  // inside a character of two to four bytes.
+  std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
+  std::vsnprintf(buffer.data(), buffer.size(), format, args);
+  std::string message(buffer.data());
+  message.resize(ansi::FitBytes(message, kLogMessageLimit));
   ansi::ReplaceChar(message, '\\', '/');
   return message;
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "quillory_version.h"
 #include "reference_service/storage.h"
 
 namespace refsvc {
@@ -22,7 +23,8 @@ struct Answer {
   bool failedSignIn = false;  // an e-mail and ID were given and matched no account
 };
 
-inline constexpr char kDefaultCurrentVersion[] = "1.21.0";
+// The program of the same build: an update is offered only when a newer one is set.
+inline constexpr char kDefaultCurrentVersion[] = QUILLORY_VERSION_TEXT;
 
 // "/access/api/quillory.php": sites, page identification, browser descriptions, items.
 Answer HandleQuilloryMethod(Storage& storage, const QueryParams& params, std::int64_t nowUtc);

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "reference_service/media_lists.h"
+
 namespace refsvc {
 namespace {
 
@@ -17,18 +19,10 @@ std::string Page(const std::string& title, const std::string& body) {
 
 std::string Cell(const std::string& text) { return "<td>" + EscapeHtml(text) + "</td>"; }
 
-std::string ListLabel(const std::string& folder) {
-  if (folder == "IN_COLLECTION") return "In collection";
-  if (folder == "WISH_LIST_HIGH_PRIORITY") return "Wish list (high priority)";
-  if (folder == "WISH_LIST_LOW_PRIORITY") return "Wish list (low priority)";
-  return folder;
-}
-
-std::string ProgressLabel(const std::string& progress) {
-  if (progress == "STARTED") return "Started";
-  if (progress == "COMPLETED") return "Completed";
-  if (progress == "UNAVAILABLE") return "Unavailable";
-  return progress;
+// The table's label; an unknown value shows as it is stored.
+std::string StateLabel(const char* key, const std::string& value) {
+  const MediaState* state = FindMediaState(key, value);
+  return state != nullptr ? state->label : value;
 }
 
 struct MediaFields {
@@ -48,8 +42,8 @@ MediaFields ReadMediaFields(const std::string& metadata) {
     return found != value.end() && found->is_string() ? found->get<std::string>() : std::string();
   };
   fields.title = text("title");
-  fields.list = ListLabel(text("mediaFolder"));
-  fields.progress = ProgressLabel(text("mediaProgress"));
+  fields.list = StateLabel("mediaFolder", text("mediaFolder"));
+  fields.progress = StateLabel("mediaProgress", text("mediaProgress"));
   return fields;
 }
 

@@ -1,14 +1,9 @@
 #include "reference_service/request_query.h"
 
+#include "reference_service/hex_byte.h"
+
 namespace refsvc {
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string DecodeComponent(std::string_view text) {
   std::string decoded;
@@ -17,8 +12,8 @@ std::string DecodeComponent(std::string_view text) {
     const char c = text[i];
     if (c == '+') {
       decoded += ' ';
-    } else if (c == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-      decoded += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+    } else if (c == '%' && i + 2 < text.size() && hexbyte::Decode(text[i + 1], text[i + 2]) >= 0) {
+      decoded += static_cast<char>(hexbyte::Decode(text[i + 1], text[i + 2]));
       i += 2;
     } else {
       decoded += c;

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "reference_service/media_lists.h"
+
 namespace refsvc {
 
 // A key outside the program's, or a value of another type, would be dropped or fail the
@@ -20,19 +22,15 @@ std::string MetadataProblem(const nlohmann::json& metadata) {
     if (!known) return "unknown key \"" + key + "\"";
     if (!value.is_string()) return key + " must be a text";
   }
-  const auto oneOf = [&metadata](const char* key, std::initializer_list<const char*> allowed) {
+  // Each state is empty or a value of the table; the message lists the table's values.
+  for (const char* key : {"mediaFolder", "mediaProgress"}) {
     const auto found = metadata.find(key);
-    if (found == metadata.end()) return true;
-    for (const char* value : allowed) {
-      if (*found == value) return true;
+    if (found == metadata.end() || *found == "" || FindMediaState(key, found->get<std::string>())) continue;
+    std::string allowed;
+    for (const MediaState& state : kMediaStates) {
+      if (std::string(state.key) == key) allowed += std::string(allowed.empty() ? "" : ", ") + state.value;
     }
-    return false;
-  };
-  if (!oneOf("mediaFolder", {"", "IN_COLLECTION", "WISH_LIST_HIGH_PRIORITY", "WISH_LIST_LOW_PRIORITY"})) {
-    return "mediaFolder must be empty, IN_COLLECTION, WISH_LIST_HIGH_PRIORITY or WISH_LIST_LOW_PRIORITY";
-  }
-  if (!oneOf("mediaProgress", {"", "STARTED", "COMPLETED", "UNAVAILABLE"})) {
-    return "mediaProgress must be empty, STARTED, COMPLETED or UNAVAILABLE";
+    return std::string(key) + " must be empty or one of " + allowed;
   }
   return std::string();
 }

@@ -21,6 +21,8 @@
 
 #define ID_TRAY_ACCESS_ACCOUNT 181
 #define ID_TRAY_SHOW_OPTIONS 182
+// "Exit" is also a contract with the installer, which posts this command to end a
+// running program (EXIT_COMMAND in installer/quillory.nsi; a test holds the two together).
 #define ID_TRAY_EXIT 193
 
 #define TIMER_TICK 1224

@@ -4,7 +4,8 @@
   check_version.py --expected 1.21.0 --program Quillory.exe [--installer setup.exe ...]
 
 The program: its version resource (numbers and texts), the version label of its main
-dialog (resource 100), and the version text compiled into its code. Each installer: its
+dialog (resource 100), its manifest's assembly version, and the version text compiled
+into its code. Each installer: its
 own version resource and its file name. Prints "PASS <check>" or "FAIL <check>: reason".
 """
 import argparse
@@ -16,7 +17,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_pe import PeFile  # noqa: E402
 
-RT_DIALOG, RT_VERSION = 5, 16
+RT_DIALOG, RT_VERSION, RT_MANIFEST = 5, 16, 24
 VERSION_TEXT = re.compile(rb"(?<=\0)(\d+\.\d+\.\d+)(?=\0)")
 
 
@@ -69,6 +70,11 @@ def main():
     dialogs = program.resources(RT_DIALOG, 100)
     labels = re.findall(r"v\d+\.\d+\.\d+", dialogs[0].decode("utf-16-le", "replace")) if dialogs else []
     check("program dialog label", labels, ["v" + expected])
+    manifests = program.resources(RT_MANIFEST)
+    identity = re.search(r'<assemblyIdentity[^>]*\sname="Corvanta\.Quillory"[^>]*>',
+                         manifests[0].decode("utf-8", "replace")) if manifests else None
+    assembly = re.search(r'\sversion="([^"]*)"', identity.group(0)) if identity else None
+    check("program manifest assembly version", assembly.group(1) if assembly else None, expected + ".0")
     # The version text of the code (log header, requests, update check) stands alone.
     texts = sorted({m.decode() for m in VERSION_TEXT.findall(data)})
     check("program version text", texts, [expected])

@@ -91,50 +91,43 @@ if is_built windows-x64; then
   trap - EXIT
 fi
 
-# The Windows tests whose texts meet the ANSI code page run a second time under a
-# Japanese locale, in a fresh prefix: Wine then takes code page 932, where double-byte
-# characters may carry the backslash's byte as trail byte. Without the glibc locale
-# installed, Wine here takes it from LC_ALL only, not from LANG. Tests that need 932
-# check that they got it (QUILLORY_EXPECT_ACP). Other suites join by adding to this regex.
-double_byte_suites='AnsiTextTest|CleanId|IsValidEmail|LogLine|LogMessage|LogTimeStamp|LogWriterTest|LogRotation'
+# The Windows tests whose texts meet the ANSI code page, and the plug-in's Wine tests,
+# run a second time under a Japanese locale, in one fresh prefix: Wine then takes code
+# page 932, where double-byte characters may carry the backslash's byte as trail byte.
+# Wine maps file names through glibc's locale, so the locale is compiled into the build
+# folder (LOCPATH) rather than relied on; LC_ALL as well as LANG names it. Tests that need
+# 932 check that they got it (QUILLORY_EXPECT_ACP). Other suites join by adding to this
+# regex.
+double_byte_suites='AnsiText|CleanId|IsValidEmail|LogLine|LogMessage|LogTimeStamp|LogWriterTest|LogRotation'
 double_byte_suites+='|LogDoubleByte|SettingsStoreTest|CredentialStoreTest|ForegroundTitle|AddressDescriptions'
 double_byte_suites+='|AddressPreCheck|AddressRead|AddressStep|AddressTextWin|ComAdapterTest|TrayIconTest|BuildIcon'
 double_byte_suites+='|MediaStatus|PageStatus|ShowStatus'
 double_byte_tests="^(($double_byte_suites)\\.|e2e\\.options_dialog$)"
-if is_built windows-x64; then
-  note "tests windows-x64 under Wine, code page 932"
-  trap wine_session_stop EXIT
-  if LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 wine_session_start test "$root/build/windows-x64/wineprefix-test-cp932"; then
-    LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 QUILLORY_EXPECT_ACP=932 run_ctest windows-x64 -R "$double_byte_tests"
-  else
-    count "Wine session for code page 932" 1
-  fi
-  wine_session_stop
-  trap - EXIT
-fi
-
-# The plug-in's Wine tests once more under a Japanese locale: ANSI code page 932, whose
-# double-byte characters may end in byte 0x5C. Wine maps file names through glibc's
-# locale, so the locale is compiled into the build folder (LOCPATH) rather than relied on.
-run_plugin_tests_japanese() {
-  local locales="$root/build/windows-x64/locale" saved_lang=${LANG-}
+run_japanese_locale_tests() {
+  local locales="$root/build/windows-x64/locale" saved_lang=${LANG-} saved_lc_all=${LC_ALL-} had_lc_all=${LC_ALL+set}
   mkdir -p "$locales"
   if [ ! -d "$locales/ja_JP.UTF-8" ] && ! localedef -i ja_JP -f UTF-8 "$locales/ja_JP.UTF-8"; then
     count "ja_JP.UTF-8 locale" 1
     return
   fi
-  export LOCPATH=$locales LANG=ja_JP.UTF-8
+  export LOCPATH=$locales LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 QUILLORY_EXPECT_ACP=932
   trap wine_session_stop EXIT
-  wine_session_start test "$root/build/windows-x64/wineprefix-ja"
-  run_ctest windows-x64 -L plugin -E '^(vista|win7|win10)\.|^plugin_prefix_'
+  if wine_session_start test "$root/build/windows-x64/wineprefix-ja"; then
+    run_ctest windows-x64 -R "$double_byte_tests"
+    run_ctest windows-x64 -L plugin -E '^(vista|win7|win10)\.|^plugin_prefix_'
+  else
+    count "Wine session for code page 932" 1
+  fi
   wine_session_stop
   trap - EXIT
-  unset LOCPATH
+  unset LOCPATH QUILLORY_EXPECT_ACP LC_ALL
   export LANG=$saved_lang
+  [ -n "$had_lc_all" ] && export LC_ALL=$saved_lc_all
+  return 0
 }
 if is_built windows-x64; then
-  note "plug-in tests under Wine, Japanese locale"
-  run_plugin_tests_japanese
+  note "tests windows-x64 and plug-in tests under Wine, Japanese locale (code page 932)"
+  run_japanese_locale_tests
 fi
 
 if is_built windows-x86; then

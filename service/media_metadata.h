@@ -4,8 +4,8 @@
 
 struct MediaMetadata {
   std::string mediaType;
-  std::string mediaFolder;    // "IN_COLLECTION", "WISH_LIST_HIGH_PRIORITY", "WISH_LIST_LOW_PRIORITY" or empty
-  std::string mediaProgress;  // "STARTED", "COMPLETED", "UNAVAILABLE" or empty
+  std::string mediaFolder;    // a list of kMediaLists (core/media_lists.h) or empty
+  std::string mediaProgress;  // a progress state of kMediaLists or empty
   bool mediaDownloading = false;
   std::string title;
   std::string author;

@@ -34,8 +34,6 @@ void SessionItemService::UpdateItemMetadata(const std::string& itemId, const std
 
 namespace {
 
-enum class MediaField { kFolder, kProgress };
-
 // The metadata of `itemId` when it reads whole; otherwise tells the user that nothing was
 // changed and gives nothing.
 std::optional<MediaMetadata> ReadWhole(const std::string& itemId, ItemService& service,
@@ -69,7 +67,8 @@ void SetMediaField(PageInfo& page, MediaField field, const std::string& value, I
   if (field == MediaField::kFolder) {
     metadata.mediaFolder = value;
     // What is in the collection is no longer being downloaded; a wish list says nothing of it.
-    if (value == kFolderInCollection) metadata.mediaDownloading = false;
+    const MediaListEntry* entry = FindMediaEntry(MediaField::kFolder, value);
+    if (entry != nullptr && entry->endsDownloading) metadata.mediaDownloading = false;
   } else {
     metadata.mediaProgress = value;
   }
@@ -135,7 +134,8 @@ void ToggleItem(ItemService& service, const ItemCommandOutput& output) {
 }
 
 bool IsItemCommand(unsigned commandId) {
-  return commandId == ID_TRAY_ITEM_COMMAND || (commandId >= ID_TRAY_IN_COLLECTION && commandId <= ID_TRAY_CLEAR_PROGRESS);
+  return commandId == ID_TRAY_ITEM_COMMAND || commandId == ID_TRAY_REMOVE || commandId == ID_TRAY_CLEAR_PROGRESS ||
+         FindMediaCommand(commandId) != nullptr;
 }
 
 bool RunItemCommand(unsigned commandId, ItemService& service, const ItemCommandOutput& output) {
@@ -145,15 +145,13 @@ bool RunItemCommand(unsigned commandId, ItemService& service, const ItemCommandO
     return true;
   }
   PageInfo page = service.IdentifyCurrentPage();
-  switch (commandId) {
-    case ID_TRAY_IN_COLLECTION: SetMediaFolder(page, kFolderInCollection, service, output); break;
-    case ID_TRAY_WISH_LIST_HIGH: SetMediaFolder(page, kFolderWishListHigh, service, output); break;
-    case ID_TRAY_WISH_LIST_LOW: SetMediaFolder(page, kFolderWishListLow, service, output); break;
-    case ID_TRAY_REMOVE: RemoveFromList(page, service, output); break;
-    case ID_TRAY_STARTED: SetMediaProgress(page, kProgressStarted, service, output); break;
-    case ID_TRAY_COMPLETED: SetMediaProgress(page, kProgressCompleted, service, output); break;
-    case ID_TRAY_UNAVAILABLE: SetMediaProgress(page, kProgressUnavailable, service, output); break;
-    case ID_TRAY_CLEAR_PROGRESS: ClearProgress(page, service, output); break;
+  if (commandId == ID_TRAY_REMOVE) {
+    RemoveFromList(page, service, output);
+  } else if (commandId == ID_TRAY_CLEAR_PROGRESS) {
+    ClearProgress(page, service, output);
+  } else {
+    const MediaListEntry& entry = *FindMediaCommand(commandId);
+    SetMediaField(page, entry.field, entry.value, service, output);
   }
   return true;
 }

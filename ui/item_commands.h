@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "core/media_lists.h"
 #include "core/page_info.h"
 #include "service/database.h"
 #include "service/media_metadata.h"
@@ -14,13 +15,6 @@
 
 class CBrowser;
 struct SessionState;
-
-inline constexpr char kFolderInCollection[] = "IN_COLLECTION";
-inline constexpr char kFolderWishListHigh[] = "WISH_LIST_HIGH_PRIORITY";
-inline constexpr char kFolderWishListLow[] = "WISH_LIST_LOW_PRIORITY";
-inline constexpr char kProgressStarted[] = "STARTED";
-inline constexpr char kProgressCompleted[] = "COMPLETED";
-inline constexpr char kProgressUnavailable[] = "UNAVAILABLE";
 
 // What the menu and the commands ask of the web service. Every call is one blocking
 // request, made with the account id as it stands at the time of the call.
@@ -70,7 +64,7 @@ struct ItemCommandOutput {
 // What the icon says when a command stopped because the item could not be read whole.
 inline constexpr char kItemUnreadableTip[] = "Quillory - Item could not be read. Nothing was changed.";
 
-// True for 183 and 185 to 192.
+// True for 183, "Remove", "Clear" and every command of the media list table.
 bool IsItemCommand(unsigned commandId);
 
 // Runs the command with that menu id; false, with nothing sent, for any other id.

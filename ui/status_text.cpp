@@ -2,19 +2,14 @@
 
 #include <chrono>
 
+#include "core/media_lists.h"
+
 namespace {
 
 // On x87 builds intermediate results may otherwise stay in extended precision.
 float Single(float value) {
   volatile float stored = value;
   return stored;
-}
-
-const char* ProgressWord(const std::string& progress) {
-  if (progress == "STARTED") return "Started";
-  if (progress == "COMPLETED") return "Completed";
-  if (progress == "UNAVAILABLE") return "Unavailable";
-  return nullptr;
 }
 
 bool SystemLocalTime(std::int64_t t, std::tm& local) {
@@ -59,14 +54,12 @@ TrayStatus MediaStatus(const PageInfo& page, const MediaMetadata& metadata) {
   if (page.addedUtc == 0) return {kColourGreen, "Quillory - Item not in list", -1};
 
   TrayStatus status{kColourAmber, "Quillory - Item not in list", -1};
-  if (metadata.mediaFolder == "IN_COLLECTION") {
-    status = {kColourBlue, "Quillory - Item in collection", -1};
-  } else if (metadata.mediaFolder == "WISH_LIST_HIGH_PRIORITY") {
-    status.tip = "Quillory - Item on wish list (high)";
-  } else if (metadata.mediaFolder == "WISH_LIST_LOW_PRIORITY") {
-    status.tip = "Quillory - Item on wish list (low)";
+  if (const MediaListEntry* list = FindMediaEntry(MediaField::kFolder, metadata.mediaFolder)) {
+    status = {list->colour, std::string("Quillory - ") + list->tipWords, -1};
   }
-  if (const char* word = ProgressWord(metadata.mediaProgress)) status.tip += std::string(" - ") + word;
+  if (const MediaListEntry* progress = FindMediaEntry(MediaField::kProgress, metadata.mediaProgress)) {
+    status.tip += std::string(" - ") + progress->tipWords;
+  }
   return status;
 }
 

@@ -6,18 +6,10 @@ namespace {
 
 constexpr char kSiteTypeMedia[] = "media";
 
-unsigned FolderCommand(const std::string& folder) {
-  if (folder == kFolderInCollection) return ID_TRAY_IN_COLLECTION;
-  if (folder == kFolderWishListHigh) return ID_TRAY_WISH_LIST_HIGH;
-  if (folder == kFolderWishListLow) return ID_TRAY_WISH_LIST_LOW;
-  return 0;
-}
-
-unsigned ProgressCommand(const std::string& progress) {
-  if (progress == kProgressStarted) return ID_TRAY_STARTED;
-  if (progress == kProgressCompleted) return ID_TRAY_COMPLETED;
-  if (progress == kProgressUnavailable) return ID_TRAY_UNAVAILABLE;
-  return 0;
+// The command carrying the radio mark: none for an empty or unknown text.
+unsigned MarkedCommand(MediaField field, const std::string& value) {
+  const MediaListEntry* entry = FindMediaEntry(field, value);
+  return entry != nullptr ? entry->command : 0;
 }
 
 }  // namespace
@@ -44,11 +36,11 @@ TrayMenuModel MediaMenuModel(const MediaMetadata& metadata) {
   // An unknown list or progress text still counts as a state: "Update ..." without a mark.
   const bool listed = !metadata.mediaFolder.empty();
   model.itemLabel = listed ? "Update Item" : "Add Item";
-  model.folderMark = listed ? FolderCommand(metadata.mediaFolder) : 0;
+  model.folderMark = listed ? MarkedCommand(MediaField::kFolder, metadata.mediaFolder) : 0;
   model.removeEnabled = listed;
   const bool progressed = !metadata.mediaProgress.empty();
   model.progressLabel = progressed ? "Update Progress" : "Add Progress";
-  model.progressMark = progressed ? ProgressCommand(metadata.mediaProgress) : 0;
+  model.progressMark = progressed ? MarkedCommand(MediaField::kProgress, metadata.mediaProgress) : 0;
   model.clearEnabled = progressed;
   return model;
 }

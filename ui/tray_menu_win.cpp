@@ -17,8 +17,13 @@ void RelabelSubmenuEntry(HMENU popup, int position, const std::string& label) {
               reinterpret_cast<UINT_PTR>(submenu), label.c_str());
 }
 
-void MarkRadio(HMENU submenu, UINT first, UINT last, unsigned mark) {
-  if (mark != 0) CheckMenuRadioItem(submenu, first, last, mark, MF_BYCOMMAND);
+// The entries of a field stand at the top of its submenu in the table's order, so the
+// radio group is found by position and needs no consecutive command numbers.
+void MarkRadio(HMENU submenu, MediaField field, unsigned mark) {
+  const MediaListEntry* entry = FindMediaCommand(mark);
+  if (entry == nullptr) return;
+  const UINT last = static_cast<UINT>(MediaEntryCount(field) - 1);
+  CheckMenuRadioItem(submenu, 0, last, static_cast<UINT>(MediaEntryPosition(*entry)), MF_BYPOSITION);
 }
 
 void AdjustMediaMenu(HMENU popup, const TrayMenuModel& model) {
@@ -26,8 +31,8 @@ void AdjustMediaMenu(HMENU popup, const TrayMenuModel& model) {
   RelabelSubmenuEntry(popup, TRAY_MEDIA_PROGRESS_POSITION, model.progressLabel);
   HMENU items = GetSubMenu(popup, TRAY_MEDIA_ITEM_POSITION);
   HMENU progress = GetSubMenu(popup, TRAY_MEDIA_PROGRESS_POSITION);
-  MarkRadio(items, ID_TRAY_IN_COLLECTION, ID_TRAY_WISH_LIST_LOW, model.folderMark);
-  MarkRadio(progress, ID_TRAY_STARTED, ID_TRAY_UNAVAILABLE, model.progressMark);
+  MarkRadio(items, MediaField::kFolder, model.folderMark);
+  MarkRadio(progress, MediaField::kProgress, model.progressMark);
   if (!model.removeEnabled) Grey(items, ID_TRAY_REMOVE);
   if (!model.clearEnabled) Grey(progress, ID_TRAY_CLEAR_PROGRESS);
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/application_version.h"
 #include "core/log.h"
 #include "core/log_file.h"
 #include "tests/support/read_text_file.h"
@@ -17,7 +18,7 @@ std::string Header(const std::string& folder) {
   for (char& c : shown) {
     if (c == '\\') c = '/';
   }
-  return kDash + "\r\nQuillory (version 1.21.0)\r\n" + kDash + "\r\nApplication Data [" + shown + "]\r\n" + kDash +
+  return kDash + "\r\nQuillory (version " + ApplicationVersion + ")\r\n" + kDash + "\r\nApplication Data [" + shown + "]\r\n" + kDash +
          "\r\n";
 }
 

@@ -7,6 +7,7 @@ set -u
 QUILLORY_EXE=$1
 WINDOW_TOOL=$2
 REFERENCE_SERVICE=$3
+: "${QUILLORY_VERSION:?the project version, set by ctest}"
 source "$(dirname "$0")/wine_program.sh"
 
 dash=----------------------------------------------------------------------
@@ -56,8 +57,8 @@ check_closing_lines() {
 start_program
 first=$program_pid
 if wait_log_lines 5 60; then
-  expected=$(printf '%s\r\nQuillory (version 1.21.0)\r\n%s\r\nApplication Data [C:/users/%s/AppData/Local/Quillory]\r\n%s\r\n' \
-    "$dash" "$dash" "$(id -un)" "$dash")
+  expected=$(printf '%s\r\nQuillory (version %s)\r\n%s\r\nApplication Data [C:/users/%s/AppData/Local/Quillory]\r\n%s\r\n' \
+    "$dash" "$QUILLORY_VERSION" "$dash" "$(id -un)" "$dash")
   actual=$(head -n 5 "$data_folder/logSystem.txt")
   [ "$actual" = "$expected" ] && pass "header" || fail "header was: $(cat -A "$data_folder/logSystem.txt")"
 else

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/application_version.h"
 #include "service/service_base_url.h"
 #include "core/session_state.h"
 #include "core/settings_store_win.h"
@@ -62,16 +63,16 @@ TEST_F(ServiceClientWinTest, PlainTextRequestsSendExactTargetsAndReadBodies) {
   g_session.accountId.Set("");
   EXPECT_THAT(server_.Requests(),
               ElementsAre("/access/api/web-account.php?method=get_account_id&reg_email=demo%40quillory.test"
-                          "&reg_id=DEMO%201&app_version=1.21.0",
+                          "&reg_id=DEMO%201&app_version=" QUILLORY_VERSION_TEXT,
                           "/access/api/quillory.php?method=get_item_id&account_id=demo-account"
                           "&site_name=ExampleMedia&site_item_id=m-1001",
                           "/access/api/quillory.php?method=insert_item&account_id=demo-account&site_type=store"
-                          "&site_name=Shop&site_item_id=5001&app_version=1.21.0",
-                          "/access/api/quillory.php?method=delete_item&item_id=3f00&app_version=1.21.0",
+                          "&site_name=Shop&site_item_id=5001&app_version=" QUILLORY_VERSION_TEXT,
+                          "/access/api/quillory.php?method=delete_item&item_id=3f00&app_version=" QUILLORY_VERSION_TEXT,
                           "/access/api/quillory.php?method=update_item_metadata&item_id=3f00"
-                          "&metadata=%7B%22mediaFolder%22%3A%22IN_COLLECTION%22%7D&app_version=1.21.0",
+                          "&metadata=%7B%22mediaFolder%22%3A%22IN_COLLECTION%22%7D&app_version=" QUILLORY_VERSION_TEXT,
                           "/access/api/web-logs.php?method=insert_log&app_name=Quillory&severity=Error"
-                          "&message=a%20%7C%20b%20%26%20c&app_version=1.21.0"));
+                          "&message=a%20%7C%20b%20%26%20c&app_version=" QUILLORY_VERSION_TEXT));
 }
 
 // The address is read when the program says so, never by a request; an unusable one
@@ -129,14 +130,14 @@ TEST_F(ServiceClientWinTest, ErrorStatusReadsAsNothingForPlainTextRequests) {
 TEST_F(ServiceClientWinTest, GetItemReadsTheAnswerOrLogsItsFailureRemotely) {
   server_.Set(kApi, {200, R"({"site_type":"media","site_name":"Ex","site_item_id":"m-1","added_utc":"1700000000"})"});
   EXPECT_EQ(g_database.GetItem("3f00"), (PageInfo{"media", "Ex", "m-1", 1700000000}));
-  EXPECT_THAT(Requests(false), ElementsAre("/access/api/quillory.php?method=get_item&item_id=3f00&app_version=1.21.0"));
+  EXPECT_THAT(Requests(false), ElementsAre("/access/api/quillory.php?method=get_item&item_id=3f00&app_version=" QUILLORY_VERSION_TEXT));
 
   server_.Set(kApi, {200, R"({"site_type":"media","site_name":"Ex","site_item_id":"m-1","added_utc":17})"});
   EXPECT_EQ(g_database.GetItem("3f00"), (PageInfo{"media", "Ex", "m-1", 0}));
   EXPECT_THAT(Requests(true),
               ElementsAre("/access/api/web-logs.php?method=insert_log&app_name=Quillory&severity=Error"
                           "&message=CDatabase.GetItem%20%7C%20Exception%3A%20%5Bjson.exception.type_error.302%5D"
-                          "%20type%20must%20be%20string%2C%20but%20is%20number&app_version=1.21.0"));
+                          "%20type%20must%20be%20string%2C%20but%20is%20number&app_version=" QUILLORY_VERSION_TEXT));
 }
 
 TEST_F(ServiceClientWinTest, GetMediaMetadataReadsOrReportsItsFailure) {
@@ -172,9 +173,9 @@ TEST_F(ServiceClientWinTest, SupportedSitesAndPageIdentification) {
             (PageInfo{"not_supported", "", "", 0}));
   EXPECT_THAT(Requests(false),
               ElementsAre("/access/api/quillory.php?method=get_supported_sites&account_id=demo-account"
-                          "&app_version=1.21.0",
+                          "&app_version=" QUILLORY_VERSION_TEXT,
                           "/access/api/quillory.php?method=parse_site_information&account_id=demo-account"
-                          "&url=aHR0cHM6Ly9tZWRpYS5leGFtcGxlLnRlc3QvaXRlbS9tLTEwMDE%3D&app_version=1.21.0"));
+                          "&url=aHR0cHM6Ly9tZWRpYS5leGFtcGxlLnRlc3QvaXRlbS9tLTEwMDE%3D&app_version=" QUILLORY_VERSION_TEXT));
   EXPECT_THAT(Requests(true), IsEmpty());
 
   server_.Set(kApi, {200, R"(["a.test/",1])"});
@@ -202,8 +203,8 @@ TEST_F(ServiceClientWinTest, UpdateCheckRetriesUntilAnsweredThenAsksOnce) {
   EXPECT_EQ(g_session.updateCheckDone, 1);
   EXPECT_EQ(prompt.questions, 1);
   EXPECT_THAT(prompt.opened, ElementsAre(server_.Url("/access/get-file.php?id=quillory")));
-  EXPECT_THAT(server_.Requests(), ElementsAre("/access/get-current-version.php?id=quillory&version=1.21.0",
-                                              "/access/get-current-version.php?id=quillory&version=1.21.0"));
+  EXPECT_THAT(server_.Requests(), ElementsAre("/access/get-current-version.php?id=quillory&version=" QUILLORY_VERSION_TEXT,
+                                              "/access/get-current-version.php?id=quillory&version=" QUILLORY_VERSION_TEXT));
   g_session.updateCheckDone = 0;
 }
 

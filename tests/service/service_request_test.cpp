@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "core/application_version.h"
 #include "core/session_state.h"
 #include "service/site_identification.h"
 #include "service/answer_reading.h"
@@ -66,31 +67,31 @@ TEST(ServiceUrlTest, EveryMethodBuildsItsExactUrl) {
   } cases[] = {
       {[&] { database.GetAccountId("a.b+c@x.test", "ID 1!"); },
        "https://svc.test/access/api/web-account.php?method=get_account_id&reg_email=a.b%2Bc%40x.test&reg_id=ID%201%21"
-       "&app_version=1.21.0"},
+       "&app_version=" QUILLORY_VERSION_TEXT},
       {[&] { database.InsertLog("Error", "CDatabase.GetItem | Exception: a&b"); },
        "https://svc.test/access/api/web-logs.php?method=insert_log&app_name=Quillory&severity=Error"
-       "&message=CDatabase.GetItem%20%7C%20Exception%3A%20a%26b&app_version=1.21.0"},
+       "&message=CDatabase.GetItem%20%7C%20Exception%3A%20a%26b&app_version=" QUILLORY_VERSION_TEXT},
       {[&] { browser.GetSupportedSites("acc 1"); },
-       "https://svc.test/access/api/quillory.php?method=get_supported_sites&account_id=acc%201&app_version=1.21.0"},
+       "https://svc.test/access/api/quillory.php?method=get_supported_sites&account_id=acc%201&app_version=" QUILLORY_VERSION_TEXT},
       {[&] { browser.ParseSiteInformation("acc 1", "https://a.test/x?y", {"a.test"}); },
        // Base64 "aHR0cHM6Ly9hLnRlc3QveD95" has no padding; the padded case is in the browser tests.
        "https://svc.test/access/api/quillory.php?method=parse_site_information&account_id=acc%201"
-       "&url=aHR0cHM6Ly9hLnRlc3QveD95&app_version=1.21.0"},
+       "&url=aHR0cHM6Ly9hLnRlc3QveD95&app_version=" QUILLORY_VERSION_TEXT},
       {[&] { database.GetItemId("acc 1", "Site&Name", "id/7"); },
        "https://svc.test/access/api/quillory.php?method=get_item_id&account_id=acc%201&site_name=Site%26Name"
        "&site_item_id=id%2F7"},
       {[&] { database.GetItem("it 9"); },
-       "https://svc.test/access/api/quillory.php?method=get_item&item_id=it%209&app_version=1.21.0"},
+       "https://svc.test/access/api/quillory.php?method=get_item&item_id=it%209&app_version=" QUILLORY_VERSION_TEXT},
       {[&] { database.GetMediaMetadata("it 9"); },
        "https://svc.test/access/api/quillory.php?method=get_item&item_id=it%209"},
       {[&] { database.InsertItem(page); },
        "https://svc.test/access/api/quillory.php?method=insert_item&account_id=acc%201&site_type=media"
-       "&site_name=Site%26Name&site_item_id=id%2F7&app_version=1.21.0"},
+       "&site_name=Site%26Name&site_item_id=id%2F7&app_version=" QUILLORY_VERSION_TEXT},
       {[&] { database.DeleteItem("it 9"); },
-       "https://svc.test/access/api/quillory.php?method=delete_item&item_id=it%209&app_version=1.21.0"},
+       "https://svc.test/access/api/quillory.php?method=delete_item&item_id=it%209&app_version=" QUILLORY_VERSION_TEXT},
       {[&] { database.UpdateItemMetadata("it 9", "{\"title\":\"A\"}"); },
        "https://svc.test/access/api/quillory.php?method=update_item_metadata&item_id=it%209"
-       "&metadata=%7B%22title%22%3A%22A%22%7D&app_version=1.21.0"},
+       "&metadata=%7B%22title%22%3A%22A%22%7D&app_version=" QUILLORY_VERSION_TEXT},
   };
   for (const Case& c : cases) {
     service.urls.clear();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/application_version.h"
 #include "app/update_check.h"
 #include "tests/service/fake_service.h"
 
@@ -13,7 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr char kVersionUrl[] = "https://svc.test/access/get-current-version.php?id=quillory&version=1.21.0";
+constexpr char kVersionUrl[] = "https://svc.test/access/get-current-version.php?id=quillory&version=" QUILLORY_VERSION_TEXT;
 constexpr char kDownloadUrl[] = "https://svc.test/access/get-file.php?id=quillory";
 
 class UpdateCheckTest : public ::testing::Test {
@@ -38,7 +39,8 @@ TEST_F(UpdateCheckTest, AnythingButTheExactVersionOffersTheDownload) {
   struct Case {
     const char* answer;
     bool offered;
-  } cases[] = {{"1.21.0", false}, {"1.21.0\r\n", true}, {"1.21.0 ", true}, {"1.20.9", true}, {"1.22.0", true},
+  } cases[] = {{QUILLORY_VERSION_TEXT, false}, {QUILLORY_VERSION_TEXT "\r\n", true}, {QUILLORY_VERSION_TEXT " ", true},
+               {"0.0.1", true}, {"999.0.0", true},
                {"ok", true}};
   for (const Case& c : cases) {
     service_.urls.clear();
@@ -72,7 +74,7 @@ TEST_F(UpdateCheckTest, StaysPendingAndAsksOnEveryCallUntilAnAnswerComes) {
   Check();
   EXPECT_EQ(done_, 0);
   EXPECT_EQ(service_.urls.size(), 2u);
-  service_.Answer("/access/get-current-version.php", "1.21.0");
+  service_.Answer("/access/get-current-version.php", QUILLORY_VERSION_TEXT);
   Check();
   Check();
   EXPECT_EQ(done_, 1);

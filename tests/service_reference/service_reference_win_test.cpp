@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/application_version.h"
 #include "core/unique_resource_win.h"
 #include "service/service_base_url.h"
 #include "core/session_state.h"
@@ -111,9 +112,9 @@ TEST_F(ReferenceServiceWinTest, SignInListsAndPageIdentificationOnTheDemoData) {
   EXPECT_EQ(g_database.GetAccountId("demo@quillory.test", "WRONG"), "");
   EXPECT_THAT(ParamsSentTo("/access/api/web-account.php"),
               ElementsAre(json::parse(R"([["method","get_account_id"],["reg_email","demo@quillory.test"],
-                                          ["reg_id","<redacted>"],["app_version","1.21.0"]])"),
+                                          ["reg_id","<redacted>"],["app_version",")" QUILLORY_VERSION_TEXT R"("]])"),
                           json::parse(R"([["method","get_account_id"],["reg_email","demo@quillory.test"],
-                                          ["reg_id","<redacted>"],["app_version","1.21.0"]])")));
+                                          ["reg_id","<redacted>"],["app_version",")" QUILLORY_VERSION_TEXT R"("]])")));
 
   const std::vector<std::string> sites = g_browser.GetSupportedSites(kAccount);
   EXPECT_THAT(sites, ElementsAre("media.example.test/", "shop.example.test/", "invest.example.test/",

@@ -39,22 +39,18 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "reference_service/hex_byte.h"
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+namespace {
 
 // "hex:" followed by UTF-8 bytes in hexadecimal stands for those bytes: Wine turns the
 // Unix command line into UTF-16 by the Unix locale's character set, which may be ASCII.
 std::string Unhex(const char* text) {
   if (std::strncmp(text, "hex:", 4) != 0) return text;
   std::string bytes;
-  for (const char* p = text + 4; HexDigit(p[0]) >= 0 && HexDigit(p[1]) >= 0; p += 2) {
-    bytes += static_cast<char>(HexDigit(p[0]) * 16 + HexDigit(p[1]));
+  // p[1] is read only after p[0] proved a digit, so the terminating zero stops the loop.
+  for (const char* p = text + 4; hexbyte::DigitValue(p[0]) >= 0 && hexbyte::Decode(p[0], p[1]) >= 0; p += 2) {
+    bytes += static_cast<char>(hexbyte::Decode(p[0], p[1]));
   }
   return bytes;
 }

@@ -158,7 +158,9 @@ TEST_F(ItemCommandsTest, RemoveAndClearSendNothingWhenTheServiceKnowsNoItem) {
 
 TEST_F(ItemCommandsTest, ARecordNotReadWholeNeverLeadsToAWriteOrDeleteAndTheIconSaysSo) {
   for (const ReadOutcome outcome : {ReadOutcome::kLost, ReadOutcome::kPartial}) {
-    for (unsigned id = ID_TRAY_IN_COLLECTION; id <= ID_TRAY_CLEAR_PROGRESS; ++id) {
+    std::vector<unsigned> commands = {ID_TRAY_REMOVE, ID_TRAY_CLEAR_PROGRESS};
+    for (const MediaListEntry& entry : kMediaLists) commands.push_back(entry.command);
+    for (unsigned id : commands) {
       SCOPED_TRACE(::testing::Message() << "command " << id << ", outcome " << static_cast<int>(outcome));
       service_ = FakeItemService();
       tray_ = TrayRecorder();

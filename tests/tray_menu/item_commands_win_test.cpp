@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/application_version.h"
 #include "service/service_base_url.h"
 #include "core/session_state.h"
 #include "core/settings_store_win.h"
@@ -68,7 +69,7 @@ class ItemCommandsWinTest : public ::testing::Test {
 };
 
 const std::string kIdentify = std::string(kQuillory) + "parse_site_information&account_id=demo-account&url=" +
-                              kEncodedUrl + "&app_version=1.21.0";
+                              kEncodedUrl + "&app_version=" QUILLORY_VERSION_TEXT;
 const std::string kGetItemId =
     std::string(kQuillory) + "get_item_id&account_id=demo-account&site_name=ExampleMedia&site_item_id=m-1001";
 
@@ -85,15 +86,15 @@ TEST_F(ItemCommandsWinTest, InCollectionInsertsTheItemThenWritesItsMetadata) {
               ElementsAre(kIdentify, kGetItemId,
                           std::string(kQuillory) +
                               "insert_item&account_id=demo-account&site_type=media&site_name=ExampleMedia"
-                              "&site_item_id=m-1001&app_version=1.21.0",
-                          std::string(kQuillory) + "get_item&item_id=item-42&app_version=1.21.0",
+                              "&site_item_id=m-1001&app_version=" QUILLORY_VERSION_TEXT,
+                          std::string(kQuillory) + "get_item&item_id=item-42&app_version=" QUILLORY_VERSION_TEXT,
                           std::string(kQuillory) + "get_item&item_id=item-42",
                           std::string(kQuillory) +
                               "update_item_metadata&item_id=item-42&metadata=%7B%22mediaType%22%3A%22%22%2C"
                               "%22mediaFolder%22%3A%22IN_COLLECTION%22%2C%22mediaProgress%22%3A%22%22%2C"
                               "%22mediaDownloading%22%3Afalse%2C%22title%22%3A%22%22%2C%22author%22%3A%22%22%2C"
                               "%22year%22%3A%22%22%2C%22genre%22%3A%22%22%2C%22rating%22%3A%22%22%7D"
-                              "&app_version=1.21.0"));
+                              "&app_version=" QUILLORY_VERSION_TEXT));
   EXPECT_THAT(g_tips, ElementsAre("Quillory - Item in collection"));
 }
 
@@ -113,7 +114,7 @@ TEST_F(ItemCommandsWinTest, WishListKeepsTheDownloadingFlagItRead) {
                              "%22mediaFolder%22%3A%22WISH_LIST_LOW_PRIORITY%22%2C%22mediaProgress%22%3A%22STARTED%22"
                              "%2C%22mediaDownloading%22%3Atrue%2C%22title%22%3A%22Dune%22%2C%22author%22%3A%22%22%2C"
                              "%22year%22%3A%22%22%2C%22genre%22%3A%22%22%2C%22rating%22%3A%22%22%7D"
-                             "&app_version=1.21.0");
+                             "&app_version=" QUILLORY_VERSION_TEXT);
   EXPECT_THAT(g_tips, ElementsAre("Quillory - Item on wish list (low) - Started"));
 }
 
@@ -142,7 +143,7 @@ TEST_F(ItemCommandsWinTest, StopWatchingDeletesTheItemAndSaysSo) {
   ASSERT_TRUE(Run(ID_TRAY_ITEM_COMMAND));
   const std::vector<std::string> requests = script_.Requests();
   ASSERT_EQ(requests.size(), 3u);
-  EXPECT_EQ(requests[2], std::string(kQuillory) + "delete_item&item_id=item-7&app_version=1.21.0");
+  EXPECT_EQ(requests[2], std::string(kQuillory) + "delete_item&item_id=item-7&app_version=" QUILLORY_VERSION_TEXT);
   EXPECT_THAT(g_tips, ElementsAre("Quillory - Not watching item."));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "service/service_base_url.h"
+#include "core/media_lists.h"
 #include "core/session_state.h"
 #include "core/settings_store_win.h"
 #include "resources/menu_ids.h"
@@ -187,6 +188,37 @@ TEST(TrayMenuLoadTest, LoadedMenusCarryTheModelsLabelsGreyEntriesAndMarks) {
     const UniqueMenu menu = LoadTrayMenu(c.model, GetModuleHandleA(nullptr));
     ASSERT_TRUE(menu);
     EXPECT_THAT(Describe(GetSubMenu(menu.Get(), 0)), ElementsAreArray(c.entries));
+  }
+}
+
+// The media list table and the menu resource name the same entries in the same order:
+// the marks are set by position and the commands looked up by number.
+TEST(TrayMenuLoadTest, MediaSubmenusHoldTheTablesEntriesInItsOrderThenTheirClearingCommand) {
+  const UniqueMenu menu(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_TRAY_MENU_MEDIA)));
+  ASSERT_TRUE(menu);
+  HMENU popup = GetSubMenu(menu.Get(), 0);
+  struct Submenu {
+    MediaField field;
+    int position;
+    UINT clearing;
+  } submenus[] = {{MediaField::kFolder, TRAY_MEDIA_ITEM_POSITION, ID_TRAY_REMOVE},
+                  {MediaField::kProgress, TRAY_MEDIA_PROGRESS_POSITION, ID_TRAY_CLEAR_PROGRESS}};
+  for (const Submenu& s : submenus) {
+    HMENU submenu = GetSubMenu(popup, s.position);
+    ASSERT_NE(submenu, nullptr);
+    std::vector<UINT> expected;
+    for (const MediaListEntry& entry : kMediaLists) {
+      if (entry.field == s.field) expected.push_back(entry.command);
+    }
+    constexpr UINT kSeparator = 0xFFFF0000u;
+    expected.push_back(kSeparator);
+    expected.push_back(s.clearing);
+    std::vector<UINT> ids;
+    for (int i = 0; i < GetMenuItemCount(submenu); ++i) {
+      const bool separator = (GetMenuState(submenu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+      ids.push_back(separator ? kSeparator : GetMenuItemID(submenu, i));
+    }
+    EXPECT_EQ(ids, expected) << "submenu at " << s.position;
   }
 }
 

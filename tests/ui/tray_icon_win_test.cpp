@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ansi_text.h"
 #include "core/session_state.h"
 #include "resources/icon_ids.h"
 #include "resources/resource.h"
@@ -351,6 +352,35 @@ TEST_F(TrayIconTest, TipIsCutOnACharacterBoundaryOfTheDoubleByteCodePage) {
       // The character at bytes 127 and 128 would lose its trail byte: it goes whole.
       {std::string(126, 'x') + kShiftJisSo + "y", std::string(126, 'x')},
       {Repeat(kShiftJisAbility, 64), Repeat(kShiftJisAbility, 63)},  // 128 bytes of double-byte characters
+  };
+  for (const Case& c : cases) {
+    TrayIcon::Update(kColourWhite, c.tip, -1);
+    const std::vector<ShellCall> calls = TakeCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(std::string(calls[0].record.szTip), c.shown);
+  }
+}
+
+// Wine cannot make 65001 the ANSI code page, so the walk is told to use it: the shell
+// converts the tip by the ANSI code page, and a cut inside a character would end it in
+// an invalid sequence.
+TEST_F(TrayIconTest, TipIsCutOnACharacterBoundaryOfTheUtf8CodePage) {
+  struct Utf8CodePage {
+    Utf8CodePage() { ansi::SetCodePage(ansi::CodePage{ansi::kCodePageUtf8, nullptr}); }
+    ~Utf8CodePage() { ansi::SetCodePage(std::nullopt); }
+  } utf8;
+  ASSERT_TRUE(CreateTrayIcon(window_));
+  TakeCalls();
+  const std::string three = "\xE8\xA1\xA8";  // U+8868
+  struct Case {
+    std::string tip;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {std::string(125, 'x') + three, std::string(125, 'x')},
+      {std::string(124, 'x') + three + "y", std::string(124, 'x') + three},
+      {std::string(124, 'x') + "\xF0\x9F\x98\x80", std::string(124, 'x')},
+      {"x" + Repeat("\xC3\xA9", 64), "x" + Repeat("\xC3\xA9", 63)},
   };
   for (const Case& c : cases) {
     TrayIcon::Update(kColourWhite, c.tip, -1);
