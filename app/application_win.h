@@ -11,9 +11,12 @@ class CApplication : public CWinApp {
   BOOL InitInstance() override;
   int ExitInstance() override;
 
-  // The shutdown steps, shared by every way the program ends (Exit, the end of the
-  // Windows session, WM_QUIT). Each step runs at most once per process.
+  // The shutdown, owned here for every way the program ends (Exit, the end of the
+  // Windows session, WM_QUIT): the first call runs it, later calls find it done.
   void Shutdown(const char* closingText);
+  // True from the first Shutdown call on: nothing may start the worker or add the tray
+  // icon after it. Main thread.
+  bool ShutdownBegun() const { return shutdownBegun_; }
 
   UniqueHandle singleInstanceLock;
   UINT taskbarCreatedMessage = 0;
@@ -21,6 +24,7 @@ class CApplication : public CWinApp {
  private:
   // The main thread's apartment, from start-up to the end of shutdown.
   std::optional<ComInitialization> com_;
+  bool shutdownBegun_ = false;
 };
 
 extern CApplication theApp;

@@ -18,9 +18,12 @@ class CDialogMain : public CDialog {
   bool OnCommand(WORD id, WORD notifyCode, HWND control) override;
   void OnTimer(UINT_PTR timerId) override;
   BOOL OnQueryEndSession() override;
+  void OnEndSession(BOOL ending) override;
 
  private:
   void Hide();
+  // WM_WINDOWPOSCHANGING: keeps the window hidden while the options were not asked for.
+  void KeepHidden(WINDOWPOS& position) const;
   void UnlockId();
   void OpenServicePage(const char* path);
   void ShowMenu();

@@ -49,6 +49,7 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 bool CDialog::OnCommand(WORD, WORD, HWND) { return false; }
 void CDialog::OnTimer(UINT_PTR) {}
 BOOL CDialog::OnQueryEndSession() { return TRUE; }
+void CDialog::OnEndSession(BOOL) {}
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   return Dispatch(message, wParam, lParam, handled);
@@ -77,6 +78,9 @@ LRESULT CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, bool& hand
       return 0;
     case WM_QUERYENDSESSION:
       return OnQueryEndSession();
+    case WM_ENDSESSION:
+      OnEndSession(wParam != 0 ? TRUE : FALSE);
+      return 0;
     default:
       handled = false;
       return 0;

@@ -34,6 +34,8 @@ class CDialog {
   virtual bool OnCommand(WORD id, WORD notifyCode, HWND control);
   virtual void OnTimer(UINT_PTR timerId);
   virtual BOOL OnQueryEndSession();
+  // WM_ENDSESSION: `ending` is false when the end of the session was cancelled.
+  virtual void OnEndSession(BOOL ending);
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
