@@ -438,7 +438,9 @@ TEST_F(TrayIconTest, TaskbarCreatedReplacesTheIconWithAFreshOneWithoutPicture) {
             (Lines{"INFO Tray icon removed", "INFO Tray icon created", "INFO Tray icon rebuilt after crash"}));
 
   // Without an icon object yet, a new one is made all the same; after shutdown, none.
+  ASSERT_TRUE(RemoveAndDeleteTrayIcon());
   SetNotifyIconFunction(ObserveShell);
+  TakeLogLines();
   RebuildTrayIconAfterTaskbarCreated(window_);
   EXPECT_EQ(TakeLogLines(), (Lines{"INFO Tray icon created", "INFO Tray icon rebuilt after crash"}));
   ASSERT_TRUE(RemoveAndDeleteTrayIcon());
