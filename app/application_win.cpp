@@ -90,6 +90,7 @@ void CApplication::Shutdown(const char* closingText) {
   // window while the shell is called) finds the shutdown under way and starts nothing.
   if (shutdownBegun_) return;
   shutdownBegun_ = true;
+  closingText_ = closingText;
   g_worker.Stop();
   // A worker still inside its cycle finds the icon removed for good and the log closed
   // (each behind its own lock), so it can reach neither once they are released here.
@@ -97,6 +98,10 @@ void CApplication::Shutdown(const char* closingText) {
   CloseLog(g_session.logFile, closingText);
   // Last: a new start rotates the log only once this run has finished it.
   singleInstanceLock.Reset();
+}
+
+void CApplication::CloseLogOfShutdownNow() {
+  if (shutdownBegun_) CloseLog(g_session.logFile, closingText_);
 }
 
 int CApplication::ExitInstance() {

@@ -17,6 +17,11 @@ class CApplication : public CWinApp {
   // True from the first Shutdown call on: nothing may start the worker or add the tray
   // icon after it. Main thread.
   bool ShutdownBegun() const { return shutdownBegun_; }
+  // For the end of the session arriving while a shutdown waits (for the worker's shell
+  // call): writes that shutdown's closing lines and closes the log at once, since the
+  // process may end before the waiting shutdown goes on. That shutdown then finds the
+  // log closed. Main thread.
+  void CloseLogOfShutdownNow();
 
   UniqueHandle singleInstanceLock;
   UINT taskbarCreatedMessage = 0;
@@ -25,6 +30,7 @@ class CApplication : public CWinApp {
   // The main thread's apartment, from start-up to the end of shutdown.
   std::optional<ComInitialization> com_;
   bool shutdownBegun_ = false;
+  const char* closingText_ = "";
 };
 
 extern CApplication theApp;

@@ -91,8 +91,10 @@ BOOL CDialogMain::OnInitDialog() {
   HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
   SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 
-  // Collapse the window to a point where the centred dialog's corner belongs, so that
-  // the modal run's first show cannot be seen.
+  // Hidden from the start: the window is shown only when the options are asked for, so it
+  // never becomes active with nothing to see (keys would go to it, Enter would press "OK").
+  // Collapsed to a point where the centred dialog's corner belongs; ShowOptions gives the
+  // size back.
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
   GetWindowPlacement(hwnd, &placement);
@@ -101,6 +103,7 @@ BOOL CDialogMain::OnInitDialog() {
   const int x = GetSystemMetrics(SM_CXSCREEN) / 2 - g_dialogWidth / 2;
   const int y = GetSystemMetrics(SM_CYSCREEN) / 2 - g_dialogHeight / 2;
   placement.rcNormalPosition = RECT{x, y, x, y};
+  placement.showCmd = SW_HIDE;
   SetWindowPlacement(hwnd, &placement);
 
   g_firstTick = true;
@@ -135,15 +138,17 @@ void CDialogMain::Hide() {
   if (focus != nullptr && IsChild(hwnd, focus)) SetFocus(nullptr);
 }
 
-// The modal run shows the dialog at its first idle moment, and the first tick's hiding
-// may come later: a show that nobody asked for is turned into no show at all, so no
-// window (nor its taskbar button) appears for that instant. WM_WINDOWPOSCHANGING lets
-// the window change the flags of the move it is told of.
-// https://learn.microsoft.com/windows/win32/api/winuser/ns-winuser-windowpos
+// The modal run does not show this dialog (ShowsWhenIdle); ShowOptions alone does.
+bool CDialogMain::ShowsWhenIdle() const { return false; }
+
+// A backstop for a show from outside (another program's ShowWindow): a show that nobody
+// asked for is turned into no show at all, so no window nor taskbar button appears.
+// Only the show is vetoed: the activation that comes with it cannot be taken back here
+// (WM_WINDOWPOSCHANGING, Remarks: changes to SWP_NOACTIVATE made in it are ignored).
+// https://learn.microsoft.com/windows/win32/winmsg/wm-windowposchanging
 void CDialogMain::KeepHidden(WINDOWPOS& position) const {
   if (g_optionsShown || (position.flags & SWP_SHOWWINDOW) == 0) return;
   position.flags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
-  position.flags |= SWP_NOACTIVATE;
 }
 
 void CDialogMain::ShowOptions() {
@@ -274,8 +279,20 @@ void CDialogMain::OnTimer(UINT_PTR timerId) {
 // https://learn.microsoft.com/windows/win32/shutdown/wm-queryendsession
 BOOL CDialogMain::OnQueryEndSession() { return TRUE; }
 
-// Windows may end the process as soon as this returns, so the shutdown runs here.
+// Windows may end the process as soon as this returns, so the shutdown runs here; and
+// "if wParam is TRUE, the application must shut down": the Restart Manager
+// (ENDSESSION_CLOSEAPP) may leave the process running, so the modal run is ended too.
+// Not by DestroyWindow: this may run inside a shell call whose deferred icon deletion
+// still needs the window; the modal run destroys it once WM_QUIT arrives.
+// A shutdown already under way may be waiting for the worker's shell call: its closing
+// lines are made durable now, and it finishes later if the process still runs.
 // https://learn.microsoft.com/windows/win32/shutdown/wm-endsession
 void CDialogMain::OnEndSession(BOOL ending) {
-  if (ending) theApp.Shutdown("Closed down by system.");
+  if (!ending) return;
+  if (theApp.ShutdownBegun()) {
+    theApp.CloseLogOfShutdownNow();
+    return;
+  }
+  theApp.Shutdown("Closed down by system.");
+  PostQuitMessage(0);
 }

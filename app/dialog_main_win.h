@@ -13,6 +13,7 @@ class CDialogMain : public CDialog {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
   BOOL OnInitDialog() override;
+  bool ShowsWhenIdle() const override;
   void OnOK() override;
   void OnCancel() override;
   bool OnCommand(WORD id, WORD notifyCode, HWND control) override;
@@ -22,7 +23,8 @@ class CDialogMain : public CDialog {
 
  private:
   void Hide();
-  // WM_WINDOWPOSCHANGING: keeps the window hidden while the options were not asked for.
+  // WM_WINDOWPOSCHANGING: keeps the window hidden while the options were not asked for,
+  // against a show from outside the program.
   void KeepHidden(WINDOWPOS& position) const;
   void UnlockId();
   void OpenServicePage(const char* path);

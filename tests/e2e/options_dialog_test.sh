@@ -184,10 +184,12 @@ if [ "$acp" = 932 ]; then
   window_tool post-command "$dialog" 141
 fi
 
-# Windows ends the session: the shutdown runs once with its own closing line.
+# Windows ends the session: the shutdown runs once with its own closing line, and the
+# program ends by itself.
 window_tool send-message "$dialog" 0x0011 0 0 >/dev/null
 window_tool send-message "$dialog" 0x0016 1 0 >/dev/null
-exit_program "$quillory" && pass "Exit ended the program"
+wait_exit "$quillory" 30 && pass "the end of the session ended the program" ||
+  fail "program still running after the end of the session"
 log=$(tr -d '\r' <"$data_folder/logSystem.txt")
 [ "$(grep -c 'Closed down by system\.' <<<"$log")" -eq 1 ] && ! grep -q 'Closed down by user' <<<"$log" &&
   [ "$(tail -n 1 <<<"$log")" = "$(printf '%070d' 0 | tr 0 -)" ] && pass "end of session closes the log once" ||

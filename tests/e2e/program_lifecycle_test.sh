@@ -2,8 +2,8 @@
 # The real program under Wine: data folder and log header at start; a second start, also
 # against an instance this user may not open, that leaves every log byte as it was; the
 # same closing lines in the same order whichever way the run ends (Exit, WM_QUIT, the end
-# of the session), none at a cancelled end of the session, which leaves the program
-# running whole; five kept logs after six starts.
+# of the session, after which the program ends by itself), none at a cancelled end of the
+# session, which leaves the program running whole; five kept logs after six starts.
 set -u
 QUILLORY_EXE=$1
 WINDOW_TOOL=$2
@@ -125,14 +125,18 @@ for run in 2 3 4 5 6; do
       # Exit then stops the worker and removes the icon that ran on.
       exit_program "$run_pid" && check_closing_lines "a cancelled end of the session" "Closed down by user."
       ;;
-    4)
-      # The session ends: the shutdown is done when WM_ENDSESSION returns, since Windows
-      # may end the process then; a later Exit finds it done.
-      window_tool send-message "$dialog" 0x0011 0 0 >/dev/null
-      window_tool send-message "$dialog" 0x0016 1 0 >/dev/null  # WM_ENDSESSION, ending
+    4 | 5)
+      # The session ends, for the Restart Manager (ENDSESSION_CLOSEAPP) or for good: the
+      # shutdown is done when WM_ENDSESSION returns, since Windows may end the process
+      # then; and the program ends by itself, since Windows may also leave it running.
+      [ "$run" = 4 ] && way=1 || way=0
+      window_tool send-message "$dialog" 0x0011 0 "$way" >/dev/null
+      window_tool send-message "$dialog" 0x0016 1 "$way" >/dev/null  # WM_ENDSESSION, ending
       tail -n 1 "$data_folder/logSystem.txt" | tr -d '\r' | grep -qx -- "$dash" &&
-        pass "closing lines written within WM_ENDSESSION" || fail "no closing lines when WM_ENDSESSION returned"
-      exit_program "$run_pid" && check_closing_lines "the end of the session" "Closed down by system."
+        pass "closing lines written within WM_ENDSESSION (lParam $way)" ||
+        fail "no closing lines when WM_ENDSESSION (lParam $way) returned"
+      wait_exit "$run_pid" 30 && check_closing_lines "the end of the session (lParam $way)" "Closed down by system." ||
+        fail "program still running after WM_ENDSESSION (lParam $way)"
       ;;
     *)
       exit_program "$run_pid" || break
@@ -142,7 +146,7 @@ done
 count=$(ls "$data_folder" | grep -c '^logSystem\.')
 [ "$count" -eq 5 ] && pass "five logs after six starts" || fail "$count logs after six starts: $(ls "$data_folder")"
 tail -n 1 "$data_folder/logSystem.001" | tr -d '\r' | grep -qx -- "$dash" &&
-  tail -n 2 "$data_folder/logSystem.001" | grep -q "Closed down by user." &&
+  tail -n 2 "$data_folder/logSystem.001" | grep -q "Closed down by system." &&
   pass "previous run in logSystem.001" || fail "logSystem.001 does not hold a finished run"
 
 [ "$failures" -eq 0 ]

@@ -11,7 +11,7 @@ INT_PTR CDialog::DoModal() {
                                     &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
   if (created == nullptr) return -1;
 
-  bool shown = false;
+  bool shown = !ShowsWhenIdle();
   MSG msg;
   while (hwnd_ != nullptr) {
     if (!shown && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -44,6 +44,7 @@ void CDialog::EndDialog(INT_PTR result) {
 }
 
 BOOL CDialog::OnInitDialog() { return TRUE; }
+bool CDialog::ShowsWhenIdle() const { return true; }
 void CDialog::OnOK() { EndDialog(IDOK); }
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 bool CDialog::OnCommand(WORD, WORD, HWND) { return false; }
