@@ -19,6 +19,7 @@ RegistryValue Failed(LSTATUS status) {
 }  // namespace
 
 std::string RegistryValue::Text() const {
+  if (data.empty()) return {};
   const char* bytes = reinterpret_cast<const char*>(data.data());
   return std::string(bytes, strnlen(bytes, data.size()));
 }

@@ -8,9 +8,11 @@
 
 std::string RegistryGet(HKEY root, const std::string& subkey, const std::string& name) {
   const RegistryValue value = ReadRegistryValue(root, subkey, name);
-  // The type is not looked at: any value is taken as text up to its first zero byte.
+  // The type is not looked at: any value is taken as text up to its first zero byte, and
+  // the limit applies to that text.
   std::string result;
-  if (value.outcome == RegistryValue::kRead && value.data.size() <= kRegistryTextLimit) result = value.Text();
+  if (value.outcome == RegistryValue::kRead) result = value.Text();
+  if (result.size() >= kRegistryTextLimit) result.clear();
   WriteLog(&g_session.logFile, LOG_TRACE, "RegistryGet(): subkey [%s], name [%s], retVal [%s]",
            subkey.c_str(), name.c_str(), result.c_str());
   return result;
