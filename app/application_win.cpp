@@ -86,16 +86,26 @@ BOOL CApplication::InitInstance() {
 }
 
 void CApplication::Shutdown(const char* closingText) {
+  // Set first: a handler that runs inside one of the steps below (a message sent to the
+  // window while the shell is called) finds the shutdown under way and starts nothing.
+  if (shutdownBegun_) return;
+  shutdownBegun_ = true;
+  closingText_ = closingText;
   g_worker.Stop();
-  // The icon and the log each take a lock that a worker still inside its cycle also
-  // takes, so it can never reach either once they are released here.
+  // A worker still inside its cycle finds the icon removed for good and the log closed
+  // (each behind its own lock), so it can reach neither once they are released here.
   RemoveAndDeleteTrayIcon();
   CloseLog(g_session.logFile, closingText);
   // Last: a new start rotates the log only once this run has finished it.
   singleInstanceLock.Reset();
 }
 
+void CApplication::CloseLogOfShutdownNow() {
+  if (shutdownBegun_) CloseLog(g_session.logFile, closingText_);
+}
+
 int CApplication::ExitInstance() {
+  // Found done after every run of the window; runs only when the window never existed.
   Shutdown("Closed down by user.");
   const int exitCode = CWinApp::ExitInstance();
   com_.reset();

@@ -51,10 +51,12 @@ std::string ControlText(HWND dialog, int id) {
 
 // Moves the focus through the dialog manager, so that the default button follows it:
 // Enter then presses the focused push button, or "OK" from an edit box. SetFocus would
-// leave "OK" the default, and Enter on "Cancel" would store the options.
+// leave "OK" the default, and Enter on "Cancel" would store the options. Posted, as the
+// message's Remarks ask when other messages that set the focus may be handled meanwhile
+// (here the activation that SetForegroundWindow and ShowWindow bring).
 // https://learn.microsoft.com/windows/win32/dlgbox/wm-nextdlgctl
 void FocusControl(HWND dialog, int id) {
-  SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
+  PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
 }
 
 }  // namespace
@@ -70,8 +72,10 @@ LRESULT CDialogMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, bool
     return 0;
   }
   // However the modal run ends (Exit, WM_QUIT), shut down while the window still exists:
-  // the shell identifies the tray icon by it.
+  // the shell identifies the tray icon by it. After the end of the session it is done.
   if (message == WM_DESTROY) theApp.Shutdown("Closed down by user.");
+  // The default handling still runs on the changed flags.
+  if (message == WM_WINDOWPOSCHANGING) KeepHidden(*reinterpret_cast<WINDOWPOS*>(lParam));
   if (message == kTrayIconCallbackMessage) {
     handled = true;
     return HandleTrayIconMessage(GetSafeHwnd(), lParam, {[this] { ShowOptions(); }, [this] { ShowMenu(); }});
@@ -87,8 +91,10 @@ BOOL CDialogMain::OnInitDialog() {
   HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
   SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 
-  // Collapse the window to a point where the centred dialog's corner belongs, so that
-  // the modal run's first show cannot be seen.
+  // Hidden from the start: the window is shown only when the options are asked for, so it
+  // never becomes active with nothing to see (keys would go to it, Enter would press "OK").
+  // Collapsed to a point where the centred dialog's corner belongs; ShowOptions gives the
+  // size back.
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
   GetWindowPlacement(hwnd, &placement);
@@ -97,6 +103,7 @@ BOOL CDialogMain::OnInitDialog() {
   const int x = GetSystemMetrics(SM_CXSCREEN) / 2 - g_dialogWidth / 2;
   const int y = GetSystemMetrics(SM_CYSCREEN) / 2 - g_dialogHeight / 2;
   placement.rcNormalPosition = RECT{x, y, x, y};
+  placement.showCmd = SW_HIDE;
   SetWindowPlacement(hwnd, &placement);
 
   g_firstTick = true;
@@ -109,10 +116,13 @@ BOOL CDialogMain::OnInitDialog() {
   if (CreateTrayIcon(hwnd, kTrayIconCallbackMessage)) {
     WriteLog(&g_session.logFile, LOG_INFO, "Tray icon initialized");
   }
+  // The session may have ended while sign-in or the shell held this thread: the
+  // shutdown then ran, and nothing of the run may start after it.
+  if (theApp.ShutdownBegun()) return TRUE;
   TrayIcon::Update(kColourWhite, "Quillory", -1);
 
   SetTimer(hwnd, TIMER_TICK, 1, nullptr);
-  g_worker.Start();
+  if (!g_worker.Start()) WriteLog(&g_session.logFile, LOG_ERROR, "Worker thread could not be started");
   return TRUE;
 }
 
@@ -128,12 +138,26 @@ void CDialogMain::Hide() {
   if (focus != nullptr && IsChild(hwnd, focus)) SetFocus(nullptr);
 }
 
+// The modal run does not show this dialog (ShowsWhenIdle); ShowOptions alone does.
+bool CDialogMain::ShowsWhenIdle() const { return false; }
+
+// A backstop for a show from outside (another program's ShowWindow): a show that nobody
+// asked for is turned into no show at all, so no window nor taskbar button appears.
+// Only the show is vetoed: the activation that comes with it cannot be taken back here
+// (WM_WINDOWPOSCHANGING, Remarks: changes to SWP_NOACTIVATE made in it are ignored).
+// https://learn.microsoft.com/windows/win32/winmsg/wm-windowposchanging
+void CDialogMain::KeepHidden(WINDOWPOS& position) const {
+  if (g_optionsShown || (position.flags & SWP_SHOWWINDOW) == 0) return;
+  position.flags &= ~static_cast<UINT>(SWP_SHOWWINDOW);
+}
+
 void CDialogMain::ShowOptions() {
   g_optionsShown = true;
   HWND hwnd = GetSafeHwnd();
   SetForegroundWindow(hwnd);
   SetWindowPos(hwnd, HWND_TOP, 0, 0, g_dialogWidth, g_dialogHeight, SWP_NOMOVE);
   ShowWindow(hwnd, SW_SHOWNORMAL);
+  FocusControl(hwnd, IDC_CANCEL);
   SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -149,8 +173,6 @@ void CDialogMain::ShowOptions() {
   CheckDlgButton(hwnd, IDC_RUN_AT_STARTUP, runAtStartup ? BST_CHECKED : BST_UNCHECKED);
   const bool checkForUpdates = RegistryGet(HKEY_CURRENT_USER, g_session.registryKey, "CheckForUpdate") != "false";
   CheckDlgButton(hwnd, IDC_CHECK_FOR_UPDATES, checkForUpdates ? BST_CHECKED : BST_UNCHECKED);
-
-  FocusControl(hwnd, IDC_CANCEL);
 }
 
 void CDialogMain::UnlockId() {
@@ -213,8 +235,7 @@ bool CDialogMain::OnCommand(WORD id, WORD, HWND) {
       ShowOptions();
       return true;
     case ID_TRAY_EXIT:
-      // Shut down while the window still exists: the shell identifies the icon by it.
-      theApp.Shutdown("Closed down by user.");
+      // WM_DESTROY shuts down while the window still exists.
       DestroyWindow();
       return true;
     default:
@@ -225,19 +246,15 @@ bool CDialogMain::OnCommand(WORD id, WORD, HWND) {
 void CDialogMain::OnTimer(UINT_PTR timerId) {
   HWND hwnd = GetSafeHwnd();
   if (HandleTrayClickTimer(hwnd, timerId, {[this] { ShowOptions(); }, [this] { ShowMenu(); }})) return;
-  if (timerId != TIMER_TICK) return;
+  // After the end of the session the window may live on until Windows ends the process:
+  // it asks nothing more.
+  if (timerId != TIMER_TICK || theApp.ShutdownBegun()) return;
 
   if (g_firstTick) {
     g_firstTick = false;
     SetTimer(hwnd, TIMER_TICK, kTickMs, nullptr);
-    ShowWindow(hwnd, SW_SHOWNORMAL);
     Hide();
     if (g_session.email.empty()) ShowOptions();
-  } else if (!g_optionsShown && IsWindowVisible(hwnd)) {
-    // The modal loop shows the dialog at its first idle moment, which may come after the
-    // first tick when that tick was already due: hide it again, or a visible window
-    // without extent would stand in the taskbar.
-    Hide();
   }
   if (g_session.internetState == kInternetUnreachable &&
       ProbeServiceReachable(ServiceBaseUrl() + "/access/internet-check.php")) {
@@ -257,7 +274,25 @@ void CDialogMain::OnTimer(UINT_PTR timerId) {
   }
 }
 
-BOOL CDialogMain::OnQueryEndSession() {
+// Asking is not ending: another program or the user may still cancel, and the program
+// must then run on whole (icon, worker, log, single-instance lock).
+// https://learn.microsoft.com/windows/win32/shutdown/wm-queryendsession
+BOOL CDialogMain::OnQueryEndSession() { return TRUE; }
+
+// Windows may end the process as soon as this returns, so the shutdown runs here; and
+// "if wParam is TRUE, the application must shut down": the Restart Manager
+// (ENDSESSION_CLOSEAPP) may leave the process running, so the modal run is ended too.
+// Not by DestroyWindow: this may run inside a shell call whose deferred icon deletion
+// still needs the window; the modal run destroys it once WM_QUIT arrives.
+// A shutdown already under way may be waiting for the worker's shell call: its closing
+// lines are made durable now, and it finishes later if the process still runs.
+// https://learn.microsoft.com/windows/win32/shutdown/wm-endsession
+void CDialogMain::OnEndSession(BOOL ending) {
+  if (!ending) return;
+  if (theApp.ShutdownBegun()) {
+    theApp.CloseLogOfShutdownNow();
+    return;
+  }
   theApp.Shutdown("Closed down by system.");
-  return TRUE;
+  PostQuitMessage(0);
 }

@@ -3,9 +3,11 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <utility>
 #include <vector>
 
 #include "core/log.h"
+#include "core/registry_value_win.h"
 #include "core/session_state.h"
 #include "core/settings_store_win.h"
 #include "core/unique_resource_win.h"
@@ -30,18 +32,13 @@ struct CryptBlob {
 };
 
 bool ReadProtected(const std::string& subkey, std::vector<BYTE>& data) {
-  UniqueRegistryKey key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) {
+  RegistryValue value = ReadRegistryValue(HKEY_CURRENT_USER, subkey, kProtectedValue);
+  if (value.outcome != RegistryValue::kRead || value.type != REG_BINARY || value.data.empty() ||
+      value.data.size() > 64 * 1024) {
     return false;
   }
-  DWORD type = 0;
-  DWORD size = 0;
-  if (RegQueryValueExA(key.Get(), kProtectedValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-      type != REG_BINARY || size == 0 || size > 64 * 1024) {
-    return false;
-  }
-  data.resize(size);
-  return RegQueryValueExA(key.Get(), kProtectedValue, nullptr, &type, data.data(), &size) == ERROR_SUCCESS;
+  data = std::move(value.data);
+  return true;
 }
 
 // Set by tests only, before the calls they observe.

@@ -1,28 +1,18 @@
 #include "core/settings_store_win.h"
 
 #include "core/log.h"
+#include "core/registry_text.h"
+#include "core/registry_value_win.h"
 #include "core/session_state.h"
 #include "core/unique_resource_win.h"
 
-namespace {
-// Values of this size or more are not read at all.
-constexpr DWORD kValueBufferSize = 150;
-}
-
 std::string RegistryGet(HKEY root, const std::string& subkey, const std::string& name) {
+  const RegistryValue value = ReadRegistryValue(root, subkey, name);
+  // The type is not looked at: any value is taken as text up to its first zero byte, and
+  // the limit applies to that text.
   std::string result;
-  UniqueRegistryKey key;
-  if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) {
-    return result;
-  }
-  char buffer[kValueBufferSize] = {};
-  DWORD size = sizeof buffer;
-  // The type is not asked for: any value is taken as text up to its first zero byte.
-  if (RegQueryValueExA(key.Get(), name.c_str(), nullptr, nullptr,
-                       reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS) {
-    result.assign(buffer, strnlen(buffer, sizeof buffer));
-  }
-  key.Reset();
+  if (value.outcome == RegistryValue::kRead) result = value.Text();
+  if (result.size() >= kRegistryTextLimit) result.clear();
   WriteLog(&g_session.logFile, LOG_TRACE, "RegistryGet(): subkey [%s], name [%s], retVal [%s]",
            subkey.c_str(), name.c_str(), result.c_str());
   return result;

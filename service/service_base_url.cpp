@@ -2,10 +2,9 @@
 
 #include <cstddef>
 
-namespace {
+#include "core/registry_text.h"
 
-// The settings store reads no value of this size or more; the address follows the same rule.
-constexpr std::size_t kSettingLimit = 150;
+namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -76,7 +75,7 @@ ServiceBaseUrlChoice Unusable(const char* problem) { return ServiceBaseUrlChoice
 
 ServiceBaseUrlChoice ChooseServiceBaseUrl(const std::string& setting, const std::string& builtIn) {
   const std::string& text = setting.empty() ? builtIn : setting;
-  if (text.size() >= kSettingLimit) return Unusable("150 bytes or more");
+  if (text.size() >= kRegistryTextLimit) return Unusable("150 bytes or more");
 
   std::string url = text;
   while (!url.empty() && url.back() == '/') url.pop_back();

@@ -1,9 +1,10 @@
 #include <windows.h>
 
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "core/log.h"
+#include "core/registry_value_win.h"
 #include "core/session_state.h"
 #include "core/shared_value.h"
 #include "core/unique_resource_win.h"
@@ -18,39 +19,33 @@ namespace {
 SharedValue<std::string> g_baseUrl;
 std::optional<std::string> g_lastRejected;  // main thread only
 
-// The whole text of the value, however long: the settings store reads nothing of a long
-// value, which would look like no setting at all.
-std::string ReadSetting() {
-  UniqueRegistryKey key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Quillory", 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) {
-    return std::string();
-  }
-  DWORD size = 0;
-  if (RegQueryValueExA(key.Get(), "ServiceBaseUrl", nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) {
-    return std::string();
-  }
-  std::vector<char> data(size + 1, '\0');
-  if (RegQueryValueExA(key.Get(), "ServiceBaseUrl", nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()), &size) !=
-      ERROR_SUCCESS) {
-    return std::string();
-  }
-  return std::string(data.data(), strnlen(data.data(), data.size()));
-}
-
 }  // namespace
 
 std::string ServiceBaseUrl() { return g_baseUrl.Get(); }
 
 void ReadServiceBaseUrl() {
-  const std::string setting = ReadSetting();
-  const ServiceBaseUrlChoice choice = ChooseServiceBaseUrl(setting, QUILLORY_DEFAULT_SERVICE_BASE_URL);
+  // The whole text of the value, however long: the size rule is the address check's.
+  const RegistryValue value = ReadRegistryValue(HKEY_CURRENT_USER, "Software\\Quillory", "ServiceBaseUrl");
+  // A setting that is there but cannot be read is not "unset": the built-in address
+  // would then get the account that the setting sends elsewhere.
+  const bool unreadable = value.outcome == RegistryValue::kFailed;
+  const std::string setting = value.Text();
+  const ServiceBaseUrlChoice choice =
+      unreadable ? ServiceBaseUrlChoice{} : ChooseServiceBaseUrl(setting, QUILLORY_DEFAULT_SERVICE_BASE_URL);
   g_baseUrl.Set(choice.url);
-  if (choice.url.empty() && g_lastRejected != setting) {
-    WriteLog(&g_session.logFile, LOG_ERROR, "ServiceBaseUrl [%s] is not usable (%s): no service is asked",
-             setting.c_str(), choice.problem.c_str());
+  // Once per value or failure: the setting is read again at every "OK".
+  const std::string seen = unreadable ? "\n" + std::to_string(value.error) : setting;
+  if (choice.url.empty() && g_lastRejected != seen) {
+    if (unreadable) {
+      WriteLog(&g_session.logFile, LOG_ERROR, "ServiceBaseUrl could not be read [%lu]: no service is asked",
+               static_cast<unsigned long>(value.error));
+    } else {
+      WriteLog(&g_session.logFile, LOG_ERROR, "ServiceBaseUrl [%s] is not usable (%s): no service is asked",
+               setting.c_str(), choice.problem.c_str());
+    }
   }
   if (choice.url.empty()) {
-    g_lastRejected = setting;
+    g_lastRejected = seen;
   } else {
     g_lastRejected.reset();
   }

@@ -1,38 +1,75 @@
 #include "ui/tray_icon_win.h"
 
-#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
-#include <memory>
-#include <mutex>
-#include <new>
-#include <utility>
 
 #include "core/ansi_text.h"
 #include "core/log.h"
 #include "core/session_state.h"
 #include "resources/icon_ids.h"
 #include "ui/status_text.h"
+#include "ui/tray_icon_core.h"
 
 namespace {
 
 constexpr int kIconSize = 32;
+// How long removal waits for the worker's shell call to end before it gives up.
+constexpr DWORD kRemovalWaitMs = 5000;
 
 BOOL CallShell(DWORD message, NOTIFYICONDATAA* record) { return Shell_NotifyIconA(message, record); }
 
-// Guards the pointer, the icon's record and the shell function for whole operations.
-// Recursive because Shell_NotifyIconA waits in a sent message, and while it waits the
-// thread takes in messages sent to its windows ("TaskbarCreated", WM_QUERYENDSESSION),
-// whose handlers come back here: the re-entered operation must not wait on itself.
-// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-sendmessage (Remarks)
-std::recursive_mutex g_trayMutex;
-using TrayLock = std::lock_guard<std::recursive_mutex>;
-// Shared so that an operation keeps its object alive while a re-entered one replaces it.
-std::shared_ptr<TrayIcon> g_trayIcon;
-NotifyIconFunction g_notify = CallShell;
+std::atomic<NotifyIconFunction> g_notify{CallShell};
 
 POINT g_clickPosition{};
 
-bool Notify(DWORD message, NOTIFYICONDATAA& record) { return g_notify(message, &record) != FALSE; }
+// One shell call for one state of the icon; the picture lives only for the call, since
+// the shell keeps its own copy.
+bool NotifyShell(TrayShellCall call, const TrayIconLook& look) {
+  NOTIFYICONDATAA data{};
+  data.cbSize = kNotifyIconRecordSize;
+  data.hWnd = reinterpret_cast<HWND>(look.window);
+  data.uID = 0;
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = look.callbackMessage;
+  UniqueIcon picture;
+  if (look.picture && call != TrayShellCall::kDelete) picture = TrayIcon::BuildIcon(look.colour, look.number);
+  data.hIcon = picture.Get();
+  // Copied verbatim, never used as a format; cut to what the record holds, never inside
+  // a double-byte character (the shell converts the tip with the ANSI code page).
+  const std::size_t length = ansi::FitBytes(look.tip, sizeof data.szTip - 1);
+  std::memcpy(data.szTip, look.tip.data(), length);
+  data.szTip[length] = '\0';
+  const DWORD message = call == TrayShellCall::kAdd ? NIM_ADD : call == TrayShellCall::kModify ? NIM_MODIFY : NIM_DELETE;
+  return g_notify.load()(message, &data) != FALSE;
+}
+
+void LogTrayLine(bool error, const char* text) {
+  WriteLog(&g_session.logFile, error ? LOG_ERROR : LOG_INFO, "%s", text);
+}
+
+TrayIconCore& Core() {
+  static TrayIconCore core(&NotifyShell, &LogTrayLine);
+  return core;
+}
+
+// Waits until the thread inside the shell has worked off the removal, taking in only
+// messages sent to this thread (the shell's own among them), never posted ones: no
+// handler of ours runs here but what a sent message brings.
+// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-msgwaitformultipleobjectsex
+void WaitUntilRemoved() {
+  const ULONGLONG end = GetTickCount64() + kRemovalWaitMs;
+  while (!Core().Idle()) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) {
+      WriteLog(&g_session.logFile, LOG_ERROR, "Tray icon removal still waits for the shell");
+      return;
+    }
+    MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_SENDMESSAGE, 0);
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
 
 // The frame of the pictures: rows 0-3 and 30-31 across, columns 0, 1, 30, 31 over rows 8-29.
 void PaintFrame(HDC dc, COLORREF colour) {
@@ -44,16 +81,6 @@ void PaintFrame(HDC dc, COLORREF colour) {
   }
 }
 
-void ReplaceTrayIconLocked(HWND window, UINT callbackMessage) {
-  // Out of the pointer before the shell is called, so a re-entered call sees no icon.
-  if (const std::shared_ptr<TrayIcon> old = std::move(g_trayIcon)) old->Remove();
-  try {
-    g_trayIcon = std::make_shared<TrayIcon>(window, callbackMessage);
-  } catch (const std::bad_alloc&) {
-    g_trayIcon.reset();  // no icon; every update is skipped
-  }
-}
-
 void TakeClickPosition() {
   POINT point{};
   if (GetCursorPos(&point)) g_clickPosition = point;
@@ -61,59 +88,8 @@ void TakeClickPosition() {
 
 }  // namespace
 
-TrayIcon::TrayIcon(HWND window, UINT callbackMessage) {
-  data_.cbSize = kNotifyIconRecordSize;
-  data_.hWnd = window;
-  data_.uID = 0;
-  data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  data_.uCallbackMessage = callbackMessage;
-  data_.hIcon = nullptr;
-  std::strcpy(data_.szTip, "Quillory");
-  if (Notify(NIM_ADD, data_)) {
-    WriteLog(&g_session.logFile, LOG_INFO, "Tray icon created");
-  } else {
-    WriteLog(&g_session.logFile, LOG_ERROR, "Tray icon could not be created");
-  }
-}
-
-void TrayIcon::Remove() {
-  if (Notify(NIM_DELETE, data_)) {
-    WriteLog(&g_session.logFile, LOG_INFO, "Tray icon removed");
-  } else {
-    WriteLog(&g_session.logFile, LOG_ERROR, "Tray icon could not be removed");
-  }
-}
-
-void UpdateTrayIconLocked(TrayIcon& icon, StatusColour colour, const std::string& tipText, int number) {
-  // A copy: a call re-entered while the shell waits may change or replace the object.
-  NOTIFYICONDATAA data = icon.data_;
-  // The shell copies the picture, so ours is destroyed when this update ends.
-  const UniqueIcon picture = TrayIcon::BuildIcon(colour, number);
-  data.hIcon = picture.Get();
-  // Copied verbatim, never used as a format; cut to what the record holds, never inside
-  // a double-byte character (the shell converts the tip with the ANSI code page).
-  const std::size_t length = ansi::FitBytes(tipText, sizeof data.szTip - 1);
-  std::memcpy(data.szTip, tipText.data(), length);
-  data.szTip[length] = '\0';
-
-  if (!Notify(NIM_MODIFY, data)) {
-    // Removed or replaced by a re-entered shutdown or rebuild: adding it back would
-    // leave an icon that nobody owns.
-    if (g_trayIcon.get() != &icon) return;
-    // The shell has lost the icon: add it again with the new picture and tip.
-    Notify(NIM_DELETE, data);
-    WriteLog(&g_session.logFile, LOG_ERROR, "Tray icon could not be modified");
-    if (Notify(NIM_ADD, data)) {
-      WriteLog(&g_session.logFile, LOG_INFO, "Tray icon rebuilt");
-    } else {
-      WriteLog(&g_session.logFile, LOG_ERROR, "Tray icon could not be rebuilt");
-    }
-  }
-}
-
 void TrayIcon::Update(StatusColour colour, const std::string& tipText, int number) {
-  TrayLock lock(g_trayMutex);
-  if (const std::shared_ptr<TrayIcon> icon = g_trayIcon) UpdateTrayIconLocked(*icon, colour, tipText, number);
+  Core().Update(colour, tipText, number);
 }
 
 UniqueIcon TrayIcon::BuildIcon(StatusColour colour, int number) {
@@ -140,23 +116,19 @@ void TrayIcon::ShowMediaStatus(const PageInfo& page, const MediaMetadata& metada
 void TrayIcon::ShowPageStatus(const PageInfo& page) { ::ShowPageStatus(page, &TrayIcon::Update); }
 
 bool CreateTrayIcon(HWND window, UINT callbackMessage) {
-  TrayLock lock(g_trayMutex);
-  ReplaceTrayIconLocked(window, callbackMessage);
-  return g_trayIcon != nullptr;
+  return Core().Create(reinterpret_cast<std::uintptr_t>(window), callbackMessage, false);
 }
 
 bool RemoveAndDeleteTrayIcon() {
-  TrayLock lock(g_trayMutex);
-  const std::shared_ptr<TrayIcon> icon = std::move(g_trayIcon);
-  if (!icon) return false;
-  icon->Remove();
-  return true;
+  const TrayRemoval removal = Core().Remove();
+  if (removal == TrayRemoval::kAfterAnotherThreadsCall) WaitUntilRemoved();
+  return removal != TrayRemoval::kNoIcon;
 }
 
+bool TrayIconRemovedForGood() { return Core().RemovalBegun(); }
+
 void RebuildTrayIconAfterTaskbarCreated(HWND window) {
-  TrayLock lock(g_trayMutex);
-  ReplaceTrayIconLocked(window, kTrayIconCallbackMessage);
-  if (g_trayIcon) WriteLog(&g_session.logFile, LOG_INFO, "Tray icon rebuilt after crash");
+  Core().Create(reinterpret_cast<std::uintptr_t>(window), kTrayIconCallbackMessage, true);
 }
 
 LRESULT HandleTrayIconMessage(HWND window, LPARAM mouseMessage, const TrayIconActions& actions) {
@@ -189,6 +161,6 @@ bool HandleTrayClickTimer(HWND window, UINT_PTR timerId, const TrayIconActions& 
 POINT TrayClickPosition() { return g_clickPosition; }
 
 void SetNotifyIconFunction(NotifyIconFunction function) {
-  TrayLock lock(g_trayMutex);
   g_notify = function ? function : CallShell;
+  Core().Reset();
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The program's icon in the notification area: a black square whose frame shows a status
 // colour, with an optional number and a tooltip. There is at most one, reached through
-// the functions below; one lock covers each whole operation on it and the pointer to it,
-// so the dialog's thread and the worker never overlap and neither uses a deleted icon.
-// A call re-entered on the same thread (from a message sent while the shell is called)
-// runs at once instead of waiting on itself.
+// the functions below. No lock is held while the shell is called: a change asked for
+// while a shell call is under way (on another thread, or from a message handled inside
+// that call) is made right after it, by the thread that made the call
+// (ui/tray_icon_core.h). Removal is final for the process.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -28,18 +28,10 @@ static_assert(sizeof(void*) != 4 || kNotifyIconRecordSize == 504, "32-bit notify
 
 class TrayIcon {
  public:
-  // Adds the icon with the tip "Quillory" and no picture yet. The object exists even
-  // when the shell refused it; the next failing Update tries to add it again.
-  TrayIcon(HWND window, UINT callbackMessage);
-  TrayIcon(const TrayIcon&) = delete;
-  TrayIcon& operator=(const TrayIcon&) = delete;
-
-  // Deletes the icon from the notification area.
-  void Remove();
-
   // Shows a new picture (frame colour, number 0-15 or none) and tooltip on the
-  // process-wide icon; nothing when there is none. The tip is cut to 127 bytes on a
-  // character boundary of the ANSI code page. Any thread.
+  // process-wide icon; nothing when there is none or it was removed. The tip is cut to
+  // 127 bytes on a character boundary of the ANSI code page. Any thread; never waits
+  // for another thread's shell call.
   static void Update(StatusColour colour, const std::string& tipText, int number);
 
   // A new icon from picture 112 + number (0 to 15) or else 111, with the frame
@@ -49,19 +41,22 @@ class TrayIcon {
   // The status of a page (and a media item's metadata) shown through Update.
   static void ShowMediaStatus(const PageInfo& page, const MediaMetadata& metadata);
   static void ShowPageStatus(const PageInfo& page);
-
- private:
-  friend void UpdateTrayIconLocked(TrayIcon& icon, StatusColour colour, const std::string& tipText, int number);
-  NOTIFYICONDATAA data_{};
 };
 
-// Creates the process-wide icon (replacing any earlier one). True when the object was
-// made, whatever the shell answered.
+// Creates the process-wide icon (replacing any earlier one) with the tip "Quillory" and
+// no picture. True when the object was made, whatever the shell answered; false once
+// the icon was removed for good.
 bool CreateTrayIcon(HWND window, UINT callbackMessage = kTrayIconCallbackMessage);
-// Removes and deletes the process-wide icon; false when there was none.
+// Removes and deletes the process-wide icon for good; false when there was none. Main
+// thread. While the worker is inside a shell call, the worker deletes the icon right
+// after it; this waits for that (up to a few seconds) taking in the messages sent to
+// the thread meanwhile, so the shell never waits on us. Inside a shell call of this
+// thread it returns at once, and the deletion follows that call.
 bool RemoveAndDeleteTrayIcon();
+// True once RemoveAndDeleteTrayIcon was called: nothing adds the icon again.
+bool TrayIconRemovedForGood();
 // For the registered "TaskbarCreated" message: the shell has lost the icon, so replace
-// the object by a new one for `window`.
+// the object by a new one for `window`. Nothing once the icon was removed for good.
 void RebuildTrayIconAfterTaskbarCreated(HWND window);
 
 // The dialog's actions that the mouse on the icon triggers.
@@ -77,6 +72,7 @@ bool HandleTrayClickTimer(HWND window, UINT_PTR timerId, const TrayIconActions& 
 POINT TrayClickPosition();
 
 // The shell call behind every add, modify and delete; tests observe it or make it fail.
-// Null restores Shell_NotifyIconA.
+// Null restores Shell_NotifyIconA. Also starts afresh (no icon, not removed): call it
+// before the icon is made.
 using NotifyIconFunction = BOOL (*)(DWORD message, NOTIFYICONDATAA* record);
 void SetNotifyIconFunction(NotifyIconFunction function);

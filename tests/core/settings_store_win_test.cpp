@@ -45,6 +45,15 @@ TEST_F(SettingsStoreTest, ValuesOf150BytesOrMoreReadEmpty) {
 
   RegistrySet(HKEY_CURRENT_USER, subkey_, "TooLong", std::string(150, 'y'));
   EXPECT_EQ(RegistryGet(HKEY_CURRENT_USER, subkey_, "TooLong"), "");
+
+  // The limit is on the text: 150 bytes with no terminator are 150 characters.
+  const std::string unterminated(150, 'z');
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  RegSetValueExA(key, "Unterminated", 0, REG_BINARY, reinterpret_cast<const BYTE*>(unterminated.data()),
+                 static_cast<DWORD>(unterminated.size()));
+  RegCloseKey(key);
+  EXPECT_EQ(RegistryGet(HKEY_CURRENT_USER, subkey_, "Unterminated"), "");
 }
 
 TEST_F(SettingsStoreTest, ValueOfAnotherTypeIsReadAsRawText) {

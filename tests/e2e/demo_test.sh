@@ -14,14 +14,8 @@ work=$(mktemp -d)
 export QUILLORY_TRAY_JOURNAL="$work/tray.txt"
 browser_title() { echo "$1 - Demo Browser"; }
 
-rm -rf "$data_folder"
-start_reference_service
-set_service_url "$service_url"
-store_demo_account
-
-start_program
+start_quillory --signed-in && pass "signed in"
 quillory=$program_pid
-wait_output 30 '^Status: okay' status_line && pass "signed in" || fail "status is '$(status_line)'"
 
 "$wine_run" "$DEMO_BROWSER" "$service_url" &
 browser=$!

@@ -19,12 +19,7 @@ if [ -n "${QUILLORY_EXPECT_ACP:-}" ] && [ "$acp" != "$QUILLORY_EXPECT_ACP" ]; th
   fail "the locale run expects ANSI code page $QUILLORY_EXPECT_ACP but got $acp"
   exit 1
 fi
-rm -rf "$data_folder"
-"$wine_run" reg delete 'HKCU\Software\Quillory' /f >/dev/null 2>&1
-start_reference_service --current-version 1.22.0
-set_service_url "$service_url"
-
-start_program
+start_quillory --no-settings --current-version 1.22.0
 quillory=$program_pid
 
 if window_tool wait-message-box "$dialog" "An update is available. Would you like to download it?" 30; then
@@ -189,10 +184,12 @@ if [ "$acp" = 932 ]; then
   window_tool post-command "$dialog" 141
 fi
 
-# Windows ends the session: the shutdown runs once with its own closing line.
-window_tool post-message "$dialog" 0x0011 0 0
-sleep 2
-exit_program "$quillory" && pass "Exit ended the program"
+# Windows ends the session: the shutdown runs once with its own closing line, and the
+# program ends by itself.
+window_tool send-message "$dialog" 0x0011 0 0 >/dev/null
+window_tool send-message "$dialog" 0x0016 1 0 >/dev/null
+wait_exit "$quillory" 30 && pass "the end of the session ended the program" ||
+  fail "program still running after the end of the session"
 log=$(tr -d '\r' <"$data_folder/logSystem.txt")
 [ "$(grep -c 'Closed down by system\.' <<<"$log")" -eq 1 ] && ! grep -q 'Closed down by user' <<<"$log" &&
   [ "$(tail -n 1 <<<"$log")" = "$(printf '%070d' 0 | tr 0 -)" ] && pass "end of session closes the log once" ||
@@ -201,13 +198,21 @@ log=$(tr -d '\r' <"$data_folder/logSystem.txt")
 
 # A start with a stored e-mail address shows no window, only the tray icon (no update
 # check either, whose offer would be a window of its own).
+# The window is watched from its creation on: not even the modal run's first show may
+# make it visible for an instant.
 store_demo_account
 "$wine_run" reg add 'HKCU\Software\Quillory' /v CheckForUpdate /t REG_SZ /d false /f >/dev/null
+watch_out=$(mktemp)
+window_tool watch-hidden "$dialog" 20 >"$watch_out" &
+watcher=$!
+helper_pids+=("$watcher")
+sleep 1
 start_program
 quillory=$program_pid
 wait_output 30 '^Status: okay' status_line || fail "second start: status is '$(status_line)'"
-sleep 2
-! shown && pass "a start with a stored e-mail address shows no window" ||
-  fail "the options showed at a start with an e-mail address: $(window_tool window-rect "$dialog")"
+wait "$watcher"
+[ "$(tr -d '\r' <"$watch_out")" = hidden ] && pass "a start with a stored e-mail address shows no window, not even at once" ||
+  fail "the options showed at a start with an e-mail address: $(cat "$watch_out")"
+rm -f "$watch_out"
 exit_program "$quillory" || true
 [ "$failures" -eq 0 ]

@@ -19,14 +19,8 @@ printf 'Book - Browser\thttps://media.example.test/item/m-1001\n' >"$QUILLORY_SC
 printf 'Other book - Browser\thttps://media.example.test/item/m-2002\n' >>"$QUILLORY_SCRIPTED_ADDRESSES"
 printf 'Fund - Browser\thttps://invest.example.test/fund/ABC\n' >>"$QUILLORY_SCRIPTED_ADDRESSES"
 
-rm -rf "$data_folder"
-start_reference_service
-set_service_url "$service_url"
-store_demo_account
-
-start_program
+start_quillory --signed-in && pass "signed in"
 quillory=$program_pid
-wait_output 30 '^Status: okay' status_line && pass "signed in" || fail "status is '$(status_line)'"
 
 # A listed book in front: blue frame and a tip about the book.
 window_tool show-window "Book - Browser" 6 &

@@ -15,13 +15,8 @@ export QUILLORY_TRAY_JOURNAL="$work/tray.txt"
 export SERVICE_JOURNAL="$work/service.txt"
 printf 'New book - Browser\thttps://media.example.test/item/m-3003\n' >"$QUILLORY_SCRIPTED_ADDRESSES"
 
-rm -rf "$data_folder"
-start_reference_service
-set_service_url "$service_url"
-store_demo_account
-start_program
+start_quillory --signed-in
 quillory=$program_pid
-wait_output 30 '^Status: okay' status_line || fail "status is '$(status_line)'"
 
 window_tool show-window "New book - Browser" 30 &
 helper_pids+=($!)

@@ -17,15 +17,10 @@ work=$(mktemp -d)
 silent="$work/silent.txt"
 count() { grep -c "^$1" "$silent"; }
 
-rm -rf "$data_folder"
-store_demo_account
-start_silent_service "$silent"
-set_service_url "http://127.0.0.1:$silent_port"
-
 # With the account stored, the program signs in at start (three requests) and then
 # probes once a tick; the worker asks nothing while the service is unreachable, so every
 # connection here is the dialog thread's. Exit is chosen during a probe.
-start_program
+start_quillory --signed-in --server "start_silent_service_for $silent"
 quillory=$program_pid
 wait_output 60 '^4$' count held || fail "fewer than four requests gave up within 60 s: $(tr '\n' ' ' <"$silent")"
 wait_output 30 '^accepted' tail -n 1 "$silent" || fail "no new request after the fourth gave up"

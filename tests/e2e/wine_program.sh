@@ -1,5 +1,22 @@
 # Helpers for end-to-end scripts that run the real program under Wine. Sourced.
-# Needs: QUILLORY_EXE, WINDOW_TOOL; uses the caller's WINEPREFIX and DISPLAY.
+# Needs: QUILLORY_EXE, WINDOW_TOOL, REFERENCE_SERVICE; uses the caller's WINEPREFIX and
+# DISPLAY. Every process started here is stopped when the script ends.
+#
+# The one start-up of every script:
+#   start_quillory [--signed-in] [--no-settings] [--server COMMAND] [SERVICE ARGS...]
+#     starts a service and the program pointed at it, with an empty data folder:
+#     - the reference service with the demo data and SERVICE ARGS (for example
+#       --current-version 1.22.0), or, with --server, COMMAND: any function or program
+#       that starts a server of its own and sets server_url (start_silent_service_for
+#       FILE is one: it accepts and never answers);
+#     - --signed-in stores the demo account first and waits for "Status: okay" (not with
+#       --server, whose server need not answer);
+#     - --no-settings removes every stored setting of the program first.
+#     Sets service_url (the address the program asks), program_pid; service_pid and
+#     service_port for the reference service. False when the sign-in was awaited and
+#     did not come (already reported through fail).
+#   Then: pass/fail, wait_output, status_line, window_tool, exit_program PID,
+#   wait_exit PID SECONDS, wait_log_lines N SECONDS; the log is $data_folder/logSystem.txt.
 
 e2e_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 wine_run="$e2e_root/cmake/wine-run.sh"
@@ -54,6 +71,41 @@ start_silent_service() {
   done
   silent_port=$(cat "$port_file")
   rm -f "$port_file"
+}
+
+# For start_quillory --server: the silent service, its connections written to `$1`.
+start_silent_service_for() {
+  start_silent_service "$1"
+  server_url="http://127.0.0.1:$silent_port"
+}
+
+start_quillory() {
+  local signed_in=0 no_settings=0 server=""
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --signed-in) signed_in=1 ;;
+      --no-settings) no_settings=1 ;;
+      --server) server=$2; shift ;;
+      *) break ;;
+    esac
+    shift
+  done
+  rm -rf "$data_folder"
+  [ "$no_settings" = 1 ] && "$wine_run" reg delete 'HKCU\Software\Quillory' /f >/dev/null 2>&1
+  if [ -n "$server" ]; then
+    server_url=""
+    eval "$server"
+    service_url=$server_url
+  else
+    start_reference_service "$@"
+  fi
+  set_service_url "$service_url"
+  [ "$signed_in" = 1 ] && store_demo_account
+  start_program
+  if [ "$signed_in" = 1 ] && [ -z "$server" ]; then
+    wait_output 30 '^Status: okay' status_line || { fail "not signed in: status is '$(status_line)'"; return 1; }
+  fi
+  return 0
 }
 
 # Points the program at `url`; a running program reads it when its options are stored.

@@ -7,6 +7,11 @@
 //                                               wait until the box is gone
 //   window_tool post-message TITLE MSG WPARAM LPARAM
 //                                               post a message to the window titled TITLE
+//   window_tool send-message TITLE MSG WPARAM LPARAM
+//                                               send it and print the window's answer
+//   window_tool watch-hidden TITLE SECONDS      from the window's creation on, look every
+//                                               millisecond whether it is visible; print
+//                                               "hidden", or "shown" (exit code 3)
 //   window_tool click TITLE ID                  click a button of a window (BM_CLICK)
 //   window_tool key TITLE ID VK                 post a key press to a control of a window
 //   window_tool close-menu SECONDS              wait for an open popup menu, then Escape it
@@ -155,6 +160,36 @@ int main() {
     PostMessageW(hwnd, static_cast<UINT>(std::strtoul(argv[3], nullptr, 0)),
                  static_cast<WPARAM>(std::strtoul(argv[4], nullptr, 0)),
                  static_cast<LPARAM>(std::strtoul(argv[5], nullptr, 0)));
+    return 0;
+  }
+  if (command == "send-message" && argc == 6) {
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    if (hwnd == nullptr) return 1;
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(hwnd, static_cast<UINT>(std::strtoul(argv[3], nullptr, 0)),
+                             static_cast<WPARAM>(std::strtoul(argv[4], nullptr, 0)),
+                             static_cast<LPARAM>(std::strtoul(argv[5], nullptr, 0)), SMTO_NORMAL, 30000, &answer)) {
+      return 1;
+    }
+    std::printf("%lu\n", static_cast<unsigned long>(answer));
+    return 0;
+  }
+  if (command == "watch-hidden" && argc == 4) {
+    const ULONGLONG end = GetTickCount64() + 1000ULL * std::strtoul(argv[3], nullptr, 10);
+    HWND hwnd = nullptr;
+    while (hwnd == nullptr && GetTickCount64() < end) {
+      hwnd = FindWindowW(nullptr, Wide(argv[2]).c_str());
+      if (hwnd == nullptr) Sleep(1);
+    }
+    if (hwnd == nullptr) return 1;
+    while (GetTickCount64() < end && IsWindow(hwnd)) {
+      if (IsWindowVisible(hwnd)) {
+        std::printf("shown\n");
+        return 3;
+      }
+      Sleep(1);
+    }
+    std::printf("hidden\n");
     return 0;
   }
   if ((command == "click" && argc == 4) || (command == "key" && argc == 5)) {

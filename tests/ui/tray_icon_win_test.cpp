@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -466,11 +467,19 @@ TEST_F(TrayIconTest, TaskbarCreatedReplacesTheIconWithAFreshOneWithoutPicture) {
   EXPECT_EQ(TakeLogLines(),
             (Lines{"INFO Tray icon removed", "INFO Tray icon created", "INFO Tray icon rebuilt after crash"}));
 
-  // Without an icon object (none made yet, or shut down) a new one is made all the same.
+  // Without an icon object yet, a new one is made all the same; after shutdown, none.
   ASSERT_TRUE(RemoveAndDeleteTrayIcon());
+  SetNotifyIconFunction(ObserveShell);
   TakeLogLines();
   RebuildTrayIconAfterTaskbarCreated(window_);
   EXPECT_EQ(TakeLogLines(), (Lines{"INFO Tray icon created", "INFO Tray icon rebuilt after crash"}));
+  ASSERT_TRUE(RemoveAndDeleteTrayIcon());
+  TakeCalls();
+  TakeLogLines();
+  RebuildTrayIconAfterTaskbarCreated(window_);
+  EXPECT_FALSE(CreateTrayIcon(window_));
+  EXPECT_TRUE(TakeCalls().empty());
+  EXPECT_EQ(TakeLogLines(), Lines{});
 }
 
 TEST_F(TrayIconTest, UpdatesFromTwoThreadsNeverOverlapRebuildsAndStopAtShutdown) {
@@ -503,12 +512,13 @@ TEST_F(TrayIconTest, UpdatesFromTwoThreadsNeverOverlapRebuildsAndStopAtShutdown)
 }
 
 // Stands for a message sent to the window while the shell call waits (Explorer's
-// "TaskbarCreated", WM_QUERYENDSESSION): its handler comes back to the tray icon on the
-// same thread before the shell call returns.
+// "TaskbarCreated", the end of the session): its handler comes back to the tray icon on
+// the same thread before the shell call returns.
 enum Reentry { kNone, kRebuild, kShutdown };
 std::atomic<int> g_reentry{kNone};
-BOOL ReenterDuringModify(DWORD message, NOTIFYICONDATAA* record) {
-  if (message == NIM_MODIFY) {
+std::atomic<DWORD> g_reentryDuring{NIM_MODIFY};
+BOOL ReenterDuringCall(DWORD message, NOTIFYICONDATAA* record) {
+  if (message == g_reentryDuring) {
     switch (g_reentry.exchange(kNone)) {
       case kRebuild: RebuildTrayIconAfterTaskbarCreated(record->hWnd); break;
       case kShutdown: RemoveAndDeleteTrayIcon(); break;
@@ -534,35 +544,85 @@ void WithoutDeadlock(Body body) {
   }
 }
 
-TEST_F(TrayIconTest, CallsReenteredWhileTheShellWaitsRunAtOnce) {
+TEST_F(TrayIconTest, CallsReenteredWhileTheShellWaitsActAfterThatCall) {
   g_forwardToShell = false;
-  SetNotifyIconFunction(ReenterDuringModify);
+  struct Case {
+    const char* name;
+    DWORD during;
+    Reentry reentry;
+    std::function<void()> before;
+    std::function<void()> call;
+    std::vector<DWORD> calls;
+    Lines log;
+    bool removedForGood;
+  };
+  HWND window = window_;
+  const Case cases[] = {
+      // "TaskbarCreated" inside an update: the rebuild follows the update.
+      {"rebuild during an update", NIM_MODIFY, kRebuild, [window] { CreateTrayIcon(window); },
+       [] { TrayIcon::Update(kColourBlue, "Quillory - Item in collection", -1); },
+       {NIM_MODIFY, NIM_DELETE, NIM_ADD},
+       {"INFO Tray icon removed", "INFO Tray icon created", "INFO Tray icon rebuilt after crash"}, false},
+      // "TaskbarCreated" inside shutdown's delete: the icon is not added back.
+      {"rebuild during shutdown", NIM_DELETE, kRebuild, [window] { CreateTrayIcon(window); },
+       [] { RemoveAndDeleteTrayIcon(); }, {NIM_DELETE}, {"INFO Tray icon removed"}, true},
+      // The end of the session inside start-up's add: deleted right after it, and
+      // start-up finds the icon removed for good.
+      {"shutdown during start-up's add", NIM_ADD, kShutdown, [] {}, [window] { CreateTrayIcon(window); },
+       {NIM_ADD, NIM_DELETE}, {"INFO Tray icon created", "INFO Tray icon removed"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetNotifyIconFunction(ReenterDuringCall);
+    c.before();
+    TakeCalls();
+    TakeLogLines();
+    g_reentryDuring = c.during;
+    g_reentry = c.reentry;
+    WithoutDeadlock(c.call);
+    EXPECT_EQ(Messages(TakeCalls()), c.calls);
+    EXPECT_EQ(TakeLogLines(), c.log);
+    EXPECT_EQ(TrayIconRemovedForGood(), c.removedForGood);
+    EXPECT_EQ(g_reentry.load(), kNone) << "the message never came";
+    TrayIcon::Update(kColourWhite, "Quillory", -1);
+    EXPECT_EQ(TakeCalls().size(), c.removedForGood ? 0u : 1u);
+  }
+  EXPECT_EQ(g_overlaps.load(), 0);
+}
+
+// The worker is inside the shell, which sends a message to the dialog's window before it
+// answers (as Explorer may): the dialog's thread asks for changes without waiting, and
+// shutdown's removal takes in that message while it waits for the worker's call.
+std::atomic<HWND> g_sendTo{nullptr};
+std::atomic<bool> g_workerInside{false};
+std::atomic<bool> g_sendAnswered{false};
+BOOL SendToTheWindowDuringModify(DWORD message, NOTIFYICONDATAA* record) {
+  if (message == NIM_MODIFY && g_sendTo.load() != nullptr) {
+    g_workerInside = true;
+    DWORD_PTR answer = 0;
+    g_sendAnswered = SendMessageTimeoutA(g_sendTo.exchange(nullptr), WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer) != 0;
+  }
+  return ObserveShell(message, record);
+}
+
+TEST_F(TrayIconTest, DialogThreadNeverWaitsOnTheWorkersShellCall) {
+  g_forwardToShell = false;
+  SetNotifyIconFunction(SendToTheWindowDuringModify);
   ASSERT_TRUE(CreateTrayIcon(window_));
   TakeCalls();
-  TakeLogLines();
+  g_sendTo = window_;
+  std::thread worker([] { TrayIcon::Update(kColourAmber, "Quillory - worker", 2); });
+  while (!g_workerInside) Sleep(1);
 
-  // "TaskbarCreated": the rebuild runs inside the update's shell call.
-  WithoutDeadlock([] {
-    g_reentry = kRebuild;
-    TrayIcon::Update(kColourBlue, "Quillory - Item in collection", -1);
-  });
-  EXPECT_EQ(Messages(TakeCalls()), (std::vector<DWORD>{NIM_DELETE, NIM_ADD, NIM_MODIFY}));
-  EXPECT_EQ(TakeLogLines(),
-            (Lines{"INFO Tray icon removed", "INFO Tray icon created", "INFO Tray icon rebuilt after crash"}));
-  WithoutDeadlock([] { TrayIcon::Update(kColourGreen, "Quillory - Item not in list", -1); });
-  EXPECT_EQ(Messages(TakeCalls()), std::vector<DWORD>{NIM_MODIFY});
-
-  // The end of the session: the icon is removed inside the update's shell call, and the
-  // update, refused, does not add it back.
-  g_refuseModify = true;
-  WithoutDeadlock([] {
-    g_reentry = kShutdown;
-    TrayIcon::Update(kColourRed, "Quillory - No internet access.", -1);
-  });
-  EXPECT_EQ(Messages(TakeCalls()), (std::vector<DWORD>{NIM_DELETE, NIM_MODIFY}));
-  EXPECT_EQ(TakeLogLines(), Lines{"INFO Tray icon removed"});
-  TrayIcon::Update(kColourWhite, "Quillory", -1);
-  EXPECT_TRUE(TakeCalls().empty());
+  // Until the window takes in the worker's message, the worker stays inside the shell.
+  TrayIcon::Update(kColourWhite, "Quillory - dialog", -1);
+  RebuildTrayIconAfterTaskbarCreated(window_);
+  EXPECT_TRUE(TakeCalls().empty()) << "the dialog's changes went to the shell beside the worker's call";
+  EXPECT_TRUE(RemoveAndDeleteTrayIcon());
+  worker.join();
+  EXPECT_TRUE(g_sendAnswered) << "the removal waited without taking in the shell's message";
+  // The worker made the removal after its own call; what the removal overtook is dropped.
+  EXPECT_EQ(Messages(TakeCalls()), (std::vector<DWORD>{NIM_MODIFY, NIM_DELETE}));
   EXPECT_EQ(g_overlaps.load(), 0);
 }
 

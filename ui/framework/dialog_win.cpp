@@ -11,7 +11,7 @@ INT_PTR CDialog::DoModal() {
                                     &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
   if (created == nullptr) return -1;
 
-  bool shown = false;
+  bool shown = !ShowsWhenIdle();
   MSG msg;
   while (hwnd_ != nullptr) {
     if (!shown && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -44,11 +44,13 @@ void CDialog::EndDialog(INT_PTR result) {
 }
 
 BOOL CDialog::OnInitDialog() { return TRUE; }
+bool CDialog::ShowsWhenIdle() const { return true; }
 void CDialog::OnOK() { EndDialog(IDOK); }
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 bool CDialog::OnCommand(WORD, WORD, HWND) { return false; }
 void CDialog::OnTimer(UINT_PTR) {}
 BOOL CDialog::OnQueryEndSession() { return TRUE; }
+void CDialog::OnEndSession(BOOL) {}
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   return Dispatch(message, wParam, lParam, handled);
@@ -77,6 +79,9 @@ LRESULT CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, bool& hand
       return 0;
     case WM_QUERYENDSESSION:
       return OnQueryEndSession();
+    case WM_ENDSESSION:
+      OnEndSession(wParam != 0 ? TRUE : FALSE);
+      return 0;
     default:
       handled = false;
       return 0;

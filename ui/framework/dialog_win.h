@@ -11,7 +11,8 @@ class CDialog {
   CDialog& operator=(const CDialog&) = delete;
 
   // Creates the dialog and runs its message loop. The dialog is shown when the queue
-  // first runs idle; the run ends when the window is destroyed (or WM_QUIT arrives).
+  // first runs idle, unless ShowsWhenIdle says otherwise; the run ends when the window
+  // is destroyed (or WM_QUIT arrives).
   // Returns the result of EndDialog, IDABORT when destroyed without one, -1 when the
   // dialog could not be created.
   INT_PTR DoModal();
@@ -28,12 +29,17 @@ class CDialog {
   LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 
   virtual BOOL OnInitDialog();
+  // Whether the modal run shows the dialog when its queue first runs idle. A dialog that
+  // shows itself only on request answers false, so that no activating show happens.
+  virtual bool ShowsWhenIdle() const;
   virtual void OnOK();
   virtual void OnCancel();
   // Commands other than IDOK and IDCANCEL; true when handled.
   virtual bool OnCommand(WORD id, WORD notifyCode, HWND control);
   virtual void OnTimer(UINT_PTR timerId);
   virtual BOOL OnQueryEndSession();
+  // WM_ENDSESSION: `ending` is false when the end of the session was cancelled.
+  virtual void OnEndSession(BOOL ending);
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
