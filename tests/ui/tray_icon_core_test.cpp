@@ -204,11 +204,14 @@ TEST_F(TrayIconCoreTest, NoThreadWaitsWhileAnotherIsInsideTheShell) {
 // Under the thread sanitizer: worker updates racing rebuilds and the removal; no two
 // shell calls overlap and nothing reaches the shell after the removal.
 TEST_F(TrayIconCoreTest, UpdatesRacingRebuildsAndTheRemoval) {
+  constexpr int kMostUpdates = 20000;
   core_.Create(7, 1, false);
   shell_.refuseModify = true;  // every update takes its longest path: modify, delete, add
   std::atomic<bool> removed{false};
+  // Bounded: whichever thread works the queue keeps working it while the others keep
+  // asking, so unbounded askers could hold the dialog's thread here for ever.
   auto worker = [&] {
-    while (!removed) core_.Update(kColourAmber, "worker", 2);
+    for (int i = 0; !removed && i < kMostUpdates; ++i) core_.Update(kColourAmber, "worker", 2);
     for (int i = 0; i < 20; ++i) core_.Update(kColourAmber, "late", 2);
   };
   std::thread first(worker);

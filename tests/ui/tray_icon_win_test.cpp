@@ -488,8 +488,10 @@ TEST_F(TrayIconTest, UpdatesFromTwoThreadsNeverOverlapRebuildsAndStopAtShutdown)
   ASSERT_TRUE(CreateTrayIcon(window_));
   g_refuseModify = true;  // every update takes its longest path: modify, delete, add
   std::atomic<bool> shutDown{false};
+  // Bounded: whichever thread works the queue keeps working it while the others keep
+  // asking, so unbounded askers could hold this thread in its own update for ever.
   auto worker = [&] {
-    while (!shutDown) {
+    for (int i = 0; !shutDown && i < 5000; ++i) {
       TrayIcon::Update(kColourAmber, "Quillory - Item on wish list (low)", 2);
       std::this_thread::yield();
     }
