@@ -1,7 +1,7 @@
 ; Installer and uninstaller of Quillory, built for one NSIS target per run of makensis:
 ;   makensis -DARCH=x86-ansi|amd64-unicode -DPLUGIN_DIR=<folder of Corvanta_NSIS_Plugin.dll>
 ;            -DQUILLORY_EXE=<Quillory.exe> -DVERSION=<project version> -DOUT_FILE=<setup.exe>
-;            quillory.nsi
+;            [-DSIGN_COMMAND=<command that signs the file named after it in place>] quillory.nsi
 ; Give absolute paths: makensis reads them from the script's folder. The build's
 ; `installer` target runs it with the project version (installer/CMakeLists.txt).
 ; The shipped installer is x86-ansi with the 32-bit program; amd64-unicode is the same
@@ -17,14 +17,22 @@
   !error "Quillory.exe is version ${PROGRAM_VERSION_1}.${PROGRAM_VERSION_2}.${PROGRAM_VERSION_3}, the installer ${VERSION}"
 !endif
 
+; PROCESSENTRY32(W) as tlhelp32.h lays it out for the target; th32ProcessID is at offset 8
+; in both. Process32First without a suffix is the ANSI function.
 !if "${ARCH}" == "amd64-unicode"
   Unicode true
   Target amd64-unicode
   InstallDir "$PROGRAMFILES64\Quillory"
+  !define PROCESSENTRY32_SIZE 568
+  !define PROCESS32_FIRST Process32FirstW
+  !define PROCESS32_NEXT Process32NextW
 !else if "${ARCH}" == "x86-ansi"
   Unicode false
   Target x86-ansi
   InstallDir "$PROGRAMFILES\Quillory"
+  !define PROCESSENTRY32_SIZE 296
+  !define PROCESS32_FIRST Process32First
+  !define PROCESS32_NEXT Process32Next
 !else
   !error "ARCH must be x86-ansi or amd64-unicode"
 !endif
@@ -44,10 +52,21 @@
 !define STATUS_CONTROL 170
 ; The command of the program's tray menu "Exit": it shuts down cleanly.
 !define EXIT_COMMAND 193
-!define EXIT_WAIT_MS 10000
-!define SYNCHRONIZE 0x00100000
-!define WAIT_OBJECT_0 0
+; Waiting for the program to end: ten seconds in slices of a quarter of a second.
+!define EXIT_WAIT_SLICE_MS 250
+!define EXIT_WAIT_SLICES 40
 !define IDNO 7
+!define WAIT_TIMEOUT 258
+!define TH32CS_SNAPPROCESS 2
+!define INVALID_HANDLE_VALUE -1
+; PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE: granted for other users' processes too
+; when the installer runs as an administrator.
+!define QUERY_AND_WAIT 0x00101000
+!define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+!define TOKEN_QUERY 8
+!define TOKEN_USER_CLASS 1  ; TokenUser of TOKEN_INFORMATION_CLASS
+; Exit code of a failed installation.
+!define INSTALL_FAILED 2
 ; Exit code of a run that leaves work for the next restart (Windows' own convention).
 !define ERROR_SUCCESS_REBOOT_REQUIRED 3010
 ; The report's reference path: the Windows folder dates the system installation.
@@ -59,12 +78,26 @@ UninstallCaption "Quillory Uninstall"
 OutFile "${OUT_FILE}"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
+; A file that cannot be written ends the installation instead of being skipped silently
+; (a silent installer would otherwise answer its own error box with Ignore).
+AllowSkipFiles off
+; Reproducible: no file times stored with the files, so a rebuild gives the same bytes.
+SetDateSave off
+; A signed release signs the uninstaller before it is packed into the installer, then the
+; installer; makensis stops unless the command returns 0.
+!ifdef SIGN_COMMAND
+  !uninstfinalize `${SIGN_COMMAND} "%1"` = 0
+  !finalize `${SIGN_COMMAND} "%1"` = 0
+!endif
 ; An update goes where the last installation went.
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 
 Var QuilloryWasRunning  ; 1 when a running Quillory was asked to exit
-Var QuilloryProcess     ; handle of that process while it has not been seen to end, else 0
 Var QuilloryEnded       ; 1 when no Quillory runs any more
+Var RunningCount        ; Quillory processes found by the last look
+Var ProcessId           ; the process whose windows are answered
+Var AskToExit           ; 1 while Exit is to be posted to the main dialogs found
+Var OldProgram          ; where a running Quillory.exe was moved aside, else empty
 
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start Quillory"
@@ -85,28 +118,16 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "Corvanta"
 
 ; Ending a running Quillory, for the installer (UN empty) and the uninstaller (UN "un.").
+; Quillory is found by its executable's path among all processes, not by its window: a
+; window is found only on the installer's own desktop, while the program may run in
+; another user's session, on a terminal server, or while the installer runs as SYSTEM.
 !macro QUILLORY_PROCESS_FUNCTIONS UN
-  ; $R0: the program's main dialog, or 0 when none is open.
-  Function ${UN}FindMainDialog
-    StrCpy $R0 0
-    ${Do}
-      FindWindow $R0 "#32770" "${WINDOW_TITLE}" 0 $R0
-      ${If} $R0 == 0
-        ${Break}
-      ${EndIf}
-      System::Call 'user32::GetDlgItem(p R0, i ${STATUS_CONTROL}) p .R1'
-      ${If} $R1 != 0
-        ${Break}
-      ${EndIf}
-    ${Loop}
-  FunctionEnd
-
-  ; A prompt such as the update offer runs its own modal loop inside the program's main
-  ; thread, so the process cannot end while it is open. Once the dialog has been told to
-  ; exit, each such box of that process (pid on the stack) is answered "No", the answer
-  ; that starts nothing.
-  Function ${UN}AnswerPromptsNo
-    Exch $R5
+  ; Posts to the windows of process $ProcessId: "Exit" to its main dialog when $AskToExit
+  ; is 1, and "No" to each of its prompts. A prompt such as the update offer runs its own
+  ; modal loop inside the program's main thread, so the process cannot end while it is
+  ; open; "No" is the answer that starts nothing. It can open after Exit was posted
+  ; (while the update check's request still runs), so this is repeated while waiting.
+  Function ${UN}AnswerWindowsOf
     StrCpy $R6 0
     ${Do}
       FindWindow $R6 "#32770" "${WINDOW_TITLE}" 0 $R6
@@ -114,52 +135,89 @@ VIAddVersionKey "LegalCopyright" "Corvanta"
         ${Break}
       ${EndIf}
       System::Call 'user32::GetWindowThreadProcessId(p R6, *i .R7) i'
-      System::Call 'user32::GetDlgItem(p R6, i ${IDNO}) p .R8'
-      ${If} $R7 == $R5
-      ${AndIf} $R8 != 0
-        System::Call 'user32::PostMessage(p R6, i ${WM_COMMAND}, p ${IDNO}, p R8)'
+      ${If} $R7 == $ProcessId
+        System::Call 'user32::GetDlgItem(p R6, i ${STATUS_CONTROL}) p .R8'
+        ${If} $R8 != 0
+          ${If} $AskToExit == 1
+            System::Call 'user32::PostMessage(p R6, i ${WM_COMMAND}, p ${EXIT_COMMAND}, p 0)'
+          ${EndIf}
+        ${Else}
+          System::Call 'user32::GetDlgItem(p R6, i ${IDNO}) p .R8'
+          ${If} $R8 != 0
+            System::Call 'user32::PostMessage(p R6, i ${WM_COMMAND}, p ${IDNO}, p R8)'
+          ${EndIf}
+        ${EndIf}
       ${EndIf}
     ${Loop}
-    Pop $R5
   FunctionEnd
 
-  ; Asks a running Quillory to exit as its tray menu's "Exit" does, then waits until its
-  ; process has ended, at most ten seconds. Sets $QuilloryEnded.
-  Function ${UN}EndQuillory
-    Call ${UN}FindMainDialog
-    ${If} $R0 != 0
-      StrCpy $QuilloryWasRunning 1
-      System::Call 'user32::GetWindowThreadProcessId(p R0, *i .R2) i'
-      ; Opened before the request, so that the id cannot be reused before the wait.
-      ${If} $QuilloryProcess == 0
-        System::Call 'kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i R2) p .s'
-        Pop $QuilloryProcess
-      ${EndIf}
-      System::Call 'user32::PostMessage(p R0, i ${WM_COMMAND}, p ${EXIT_COMMAND}, p 0)'
-      Push $R2
-      Call ${UN}AnswerPromptsNo
+  ; Walks the running processes (CreateToolhelp32Snapshot, Process32First/Next) and, for
+  ; each whose image is $INSTDIR\Quillory.exe and that still runs, answers its windows.
+  ; Each process is opened afresh by its id, so a Quillory started again since the last
+  ; look is seen, and one that has ended is not. $RunningCount: how many were found.
+  Function ${UN}VisitQuilloryProcesses
+    StrCpy $RunningCount 0
+    System::Call 'kernel32::CreateToolhelp32Snapshot(i ${TH32CS_SNAPPROCESS}, i 0) p .R1'
+    ${If} $R1 == ${INVALID_HANDLE_VALUE}
+      Return
     ${EndIf}
-    ${If} $QuilloryProcess != 0
-      System::Call 'kernel32::WaitForSingleObject(p $QuilloryProcess, i ${EXIT_WAIT_MS}) i .R4'
-      ${If} $R4 == ${WAIT_OBJECT_0}
-        System::Call 'kernel32::CloseHandle(p $QuilloryProcess)'
-        StrCpy $QuilloryProcess 0
-        StrCpy $QuilloryEnded 1
-      ${Else}
-        StrCpy $QuilloryEnded 0
+    System::Alloc ${PROCESSENTRY32_SIZE}
+    Pop $R2
+    System::Call '*$R2(i ${PROCESSENTRY32_SIZE})'  ; dwSize
+    System::Call 'kernel32::${PROCESS32_FIRST}(p R1, p R2) i .R4'
+    ${DoWhile} $R4 != 0
+      System::Call '*$R2(i, i, i .s)'  ; th32ProcessID
+      Pop $ProcessId
+      System::Call 'kernel32::OpenProcess(i ${QUERY_AND_WAIT}, i 0, i $ProcessId) p .R3'
+      ${If} $R3 != 0
+        StrCpy $R5 ""
+        ; QueryFullProcessImageName: the Win32 path of the running image.
+        System::Call 'kernel32::QueryFullProcessImageName(p R3, i 0, t .R5, *i ${NSIS_MAX_STRLEN}) i .R4'
+        ${If} $R4 != 0
+        ${AndIf} $R5 == "$INSTDIR\Quillory.exe"  ; compared without regard to case, as Windows does
+          System::Call 'kernel32::WaitForSingleObject(p R3, i 0) i .R4'
+          ${If} $R4 == ${WAIT_TIMEOUT}
+            IntOp $RunningCount $RunningCount + 1
+            Call ${UN}AnswerWindowsOf
+          ${EndIf}
+        ${EndIf}
+        System::Call 'kernel32::CloseHandle(p R3)'
       ${EndIf}
-    ${ElseIf} $R0 != 0
-      StrCpy $QuilloryEnded 0  ; running, but its process cannot be waited for
-    ${Else}
+      System::Call 'kernel32::${PROCESS32_NEXT}(p R1, p R2) i .R4'
+    ${Loop}
+    System::Free $R2
+    System::Call 'kernel32::CloseHandle(p R1)'
+  FunctionEnd
+
+  ; Asks every running Quillory of this installation to exit as its tray menu's "Exit"
+  ; does, then waits up to ten seconds in short slices, answering its prompts in each.
+  ; Sets $QuilloryEnded (1 when none runs any more) and $QuilloryWasRunning.
+  Function ${UN}EndQuillory
+    StrCpy $AskToExit 1
+    StrCpy $R9 0
+    ${Do}
+      Call ${UN}VisitQuilloryProcesses
+      ${If} $RunningCount == 0
+      ${OrIf} $R9 >= ${EXIT_WAIT_SLICES}
+        ${Break}
+      ${EndIf}
+      StrCpy $QuilloryWasRunning 1
+      StrCpy $AskToExit 0
+      Sleep ${EXIT_WAIT_SLICE_MS}
+      IntOp $R9 $R9 + 1
+    ${Loop}
+    ${If} $RunningCount == 0
       StrCpy $QuilloryEnded 1
+    ${Else}
+      StrCpy $QuilloryEnded 0
     ${EndIf}
   FunctionEnd
 !macroend
 !insertmacro QUILLORY_PROCESS_FUNCTIONS ""
 !insertmacro QUILLORY_PROCESS_FUNCTIONS "un."
 
-; Windows will not let a running program's file be overwritten. Interactively the user
-; may retry or cancel; silently the file is replaced at the next restart.
+; Interactively the user may close Quillory and retry, or cancel; silently, a program
+; that is still running is updated through a rename (PutProgramInPlace).
 Function EndQuilloryBeforeUpdate
   ${Do}
     Call EndQuillory
@@ -171,6 +229,66 @@ Function EndQuilloryBeforeUpdate
     Abort "Quillory is still running; nothing was changed."
     retry:
   ${Loop}
+FunctionEnd
+
+; Ends the installation as failed: the exit code is not 0 and nothing after this point
+; (the uninstall entry in particular) is written.
+!macro FAIL_INSTALL TEXT
+  DetailPrint "${TEXT}"
+  SetErrorLevel ${INSTALL_FAILED}
+  Abort "${TEXT}"
+!macroend
+
+; The new program is unpacked beside the old one first, so that a failed unpacking
+; changes nothing. Then the old file is deleted, or, while a program still runs from it
+; (Windows lets a running program's file be renamed, never deleted or overwritten), moved
+; aside and deleted at the next restart. The new file then takes its name.
+Function PutProgramInPlace
+  StrCpy $OldProgram ""
+  Delete "$INSTDIR\Quillory.exe.new"
+  ClearErrors
+  File "/oname=Quillory.exe.new" "${QUILLORY_EXE}"
+  ${If} ${Errors}
+    Delete "$INSTDIR\Quillory.exe.new"
+    !insertmacro FAIL_INSTALL "Quillory.exe could not be written to $INSTDIR."
+  ${EndIf}
+  ${If} ${FileExists} "$INSTDIR\Quillory.exe"
+    ClearErrors
+    Delete "$INSTDIR\Quillory.exe"
+    ${If} ${Errors}
+      System::Call 'kernel32::GetTickCount() i .r0'
+      StrCpy $OldProgram "$INSTDIR\Quillory.exe.$0.old"
+      ClearErrors
+      Rename "$INSTDIR\Quillory.exe" "$OldProgram"
+      ${If} ${Errors}
+        Delete "$INSTDIR\Quillory.exe.new"
+        !insertmacro FAIL_INSTALL "Quillory.exe is in use and could not be replaced."
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  Rename "$INSTDIR\Quillory.exe.new" "$INSTDIR\Quillory.exe"
+  ${If} ${Errors}
+    ${If} $OldProgram != ""
+      Rename "$OldProgram" "$INSTDIR\Quillory.exe"
+    ${EndIf}
+    Delete "$INSTDIR\Quillory.exe.new"
+    !insertmacro FAIL_INSTALL "The new Quillory.exe could not be put in place."
+  ${EndIf}
+  ${If} $OldProgram != ""
+    ; The program may have ended since the first attempt: then nothing waits for a restart.
+    ClearErrors
+    Delete "$OldProgram"
+    ${If} ${Errors}
+      ClearErrors
+      Delete /REBOOTOK "$OldProgram"
+      ${If} ${Errors}
+        DetailPrint "The old Quillory.exe could not be marked for removal: delete $OldProgram later."
+      ${Else}
+        DetailPrint "Quillory is still running: the old program is removed when Windows restarts."
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
 FunctionEnd
 
 ; Starts Quillory as the signed-in user, never with the installer's administrator
@@ -289,7 +407,6 @@ FunctionEnd
 
 Function .onInit
   StrCpy $QuilloryWasRunning 0
-  StrCpy $QuilloryProcess 0
   StrCpy $QuilloryEnded 1
 FunctionEnd
 
@@ -297,14 +414,12 @@ Section "Quillory"
   SetShellVarContext all
   SetOutPath "$INSTDIR"
   Call EndQuilloryBeforeUpdate
-  ${If} $QuilloryEnded == 1
-    File "/oname=Quillory.exe" "${QUILLORY_EXE}"
-  ${Else}
-    File "/oname=Quillory.exe.update" "${QUILLORY_EXE}"
-    Rename /REBOOTOK "$INSTDIR\Quillory.exe.update" "$INSTDIR\Quillory.exe"
-    DetailPrint "Quillory is still running: it is updated when Windows restarts."
-  ${EndIf}
+  Call PutProgramInPlace
+  ClearErrors
   WriteUninstaller "$INSTDIR\Uninstall.exe"
+  ${If} ${Errors}
+    !insertmacro FAIL_INSTALL "Uninstall.exe could not be written to $INSTDIR."
+  ${EndIf}
 
   CreateDirectory "$SMPROGRAMS\Quillory"
   CreateShortCut "$SMPROGRAMS\Quillory\Quillory.lnk" "$INSTDIR\Quillory.exe"
@@ -315,7 +430,7 @@ Section "Quillory"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Quillory.exe,0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S _?=$INSTDIR'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -338,10 +453,124 @@ Function .onInstSuccess
   ${EndIf}
 FunctionEnd
 
+; Started as the uninstall entry's QuietUninstallString says (silently, in place, with
+; _?=), the uninstaller runs a copy of itself from the temporary folder, waits for it and
+; passes its exit code on: the caller then returns only when the removal is done. (Started
+; without _?=, NSIS itself runs such a copy, but the original returns at once.)
 Function un.onInit
   StrCpy $QuilloryWasRunning 0
-  StrCpy $QuilloryProcess 0
   StrCpy $QuilloryEnded 1
+  ${If} ${Silent}
+  ${AndIf} $EXEDIR == $INSTDIR
+    InitPluginsDir
+    ClearErrors
+    CopyFiles /SILENT "$EXEPATH" "$PLUGINSDIR\Uninstall.exe"
+    ${IfNot} ${Errors}
+      ClearErrors
+      ExecWait '"$PLUGINSDIR\Uninstall.exe" /S _?=$INSTDIR' $0
+      ${IfNot} ${Errors}
+        SetErrorLevel $0
+        Quit
+      ${EndIf}
+    ${EndIf}
+    ; No copy could run: the removal runs here, and Uninstall.exe goes at the restart.
+  ${EndIf}
+FunctionEnd
+
+; Uninstall.exe may still run: as the silent uninstaller that waits for this copy, or for
+; a moment as the original that NSIS started this copy from. A running program's file can
+; be moved out of the folder (to this copy's temporary folder, on the same volume in the
+; usual case) and deleted there at the next restart; the folder itself can then go now.
+Function un.RemoveUninstaller
+  ClearErrors
+  Delete "$INSTDIR\Uninstall.exe"
+  ${IfNot} ${Errors}
+    Return
+  ${EndIf}
+  System::Call 'kernel32::GetTickCount() i .r0'
+  StrCpy $1 "$EXEDIR\Uninstall.$0.old"
+  ClearErrors
+  Rename "$INSTDIR\Uninstall.exe" "$1"
+  ${If} ${Errors}
+    Delete /REBOOTOK "$INSTDIR\Uninstall.exe"
+    Return
+  ${EndIf}
+  ClearErrors
+  Delete "$1"
+  ${If} ${Errors}
+    ; MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT (4) and no new name: a file left in the
+    ; temporary folder needs no restart now, so the reboot flag stays as it is.
+    System::Call 'kernel32::MoveFileEx(t r1, p 0, i 4) i'
+  ${EndIf}
+FunctionEnd
+
+; The string SID of the user that a process runs as, or "" ($R0: process id).
+Function un.ProcessUserSid
+  StrCpy $R1 ""
+  StrCpy $R3 0
+  System::Call 'kernel32::OpenProcess(i ${PROCESS_QUERY_LIMITED_INFORMATION}, i 0, i R0) p .R2'
+  ${If} $R2 != 0
+    System::Call 'advapi32::OpenProcessToken(p R2, i ${TOKEN_QUERY}, *p .R3) i'
+    System::Call 'kernel32::CloseHandle(p R2)'
+  ${EndIf}
+  ${If} $R3 != 0
+    ; TOKEN_USER: a SID_AND_ATTRIBUTES whose first member points to the SID.
+    System::Alloc 256
+    Pop $R4
+    System::Call 'advapi32::GetTokenInformation(p R3, i ${TOKEN_USER_CLASS}, p R4, i 256, *i .R5) i .R6'
+    ${If} $R6 != 0
+      System::Call '*$R4(p .R7)'
+      System::Call 'advapi32::ConvertSidToStringSid(p R7, *p .R8) i .R6'
+      ${If} $R6 != 0
+        System::Call '*$R8(&t${NSIS_MAX_STRLEN} .R1)'
+        System::Call 'kernel32::LocalFree(p R8)'
+      ${EndIf}
+    ${EndIf}
+    System::Free $R4
+    System::Call 'kernel32::CloseHandle(p R3)'
+  ${EndIf}
+FunctionEnd
+
+; When another account's administrator credentials elevated the uninstaller, HKCU and the
+; user's folders are that administrator's. The signed-in user is the one whose shell runs
+; (GetShellWindow): when that user differs, their Run value, settings key (with the stored
+; ID) and data folder are removed too, through HKEY_USERS and their profile's folders.
+Function un.CleanShellUser
+  System::Call 'user32::GetShellWindow() p .r0'
+  ${If} $0 == 0
+    Return
+  ${EndIf}
+  System::Call 'user32::GetWindowThreadProcessId(p r0, *i .R0) i'
+  Call un.ProcessUserSid
+  StrCpy $2 $R1
+  System::Call 'kernel32::GetCurrentProcessId() i .R0'
+  Call un.ProcessUserSid
+  ${If} $2 == ""
+  ${OrIf} $2 == $R1
+    Return
+  ${EndIf}
+  DeleteRegValue HKU "$2\${RUN_KEY}" "Quillory"
+  DeleteRegKey HKU "$2\${SETTINGS_KEY}"
+  ; The user's local application data, as their shell records it.
+  ReadRegStr $3 HKU "$2\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders" "Local AppData"
+  ReadRegStr $4 HKLM "SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList\$2" "ProfileImagePath"
+  ${If} $3 == ""
+    StrCpy $3 "%USERPROFILE%\AppData\Local"
+  ${EndIf}
+  StrCpy $5 $3 13
+  ${If} $5 == "%USERPROFILE%"
+    ${If} $4 == ""
+      Return
+    ${EndIf}
+    StrCpy $5 $3 "" 13
+    StrCpy $3 "$4$5"
+  ${EndIf}
+  StrCpy $5 $3 1
+  ${If} $5 == "%"
+    Return  ; another variable of that user's environment: not known here
+  ${EndIf}
+  Delete /REBOOTOK "$3\Quillory\*.*"
+  RMDir /REBOOTOK "$3\Quillory"
 FunctionEnd
 
 Section "Uninstall"
@@ -355,6 +584,7 @@ Section "Uninstall"
   DeleteRegValue HKCU "${RUN_KEY}" "Quillory"
   DeleteRegKey HKCU "${SETTINGS_KEY}"
   Corvanta_NSIS_Plugin::Uninstall_Quillory
+  Call un.CleanShellUser
   ; Whatever the plug-in could not delete (a log a still running program holds open)
   ; goes at the next restart.
   SetShellVarContext current
@@ -363,8 +593,8 @@ Section "Uninstall"
 
   SetShellVarContext all
   Delete /REBOOTOK "$INSTDIR\Quillory.exe"
-  Delete /REBOOTOK "$INSTDIR\Quillory.exe.update"
-  Delete /REBOOTOK "$INSTDIR\Uninstall.exe"
+  Delete /REBOOTOK "$INSTDIR\Quillory.exe.*.old"
+  Call un.RemoveUninstaller
   RMDir /REBOOTOK "$INSTDIR"
   Delete "$SMPROGRAMS\Quillory\Quillory.lnk"
   RMDir "$SMPROGRAMS\Quillory"
