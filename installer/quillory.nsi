@@ -55,6 +55,8 @@
 ; Waiting for the program to end: ten seconds in slices of a quarter of a second.
 !define EXIT_WAIT_SLICE_MS 250
 !define EXIT_WAIT_SLICES 40
+!define EXIT_WAIT_MS 10000
+!define SYNCHRONIZE 0x00100000
 !define IDNO 7
 !define WAIT_TIMEOUT 258
 !define TH32CS_SNAPPROCESS 2
@@ -98,6 +100,7 @@ Var RunningCount        ; Quillory processes found by the last look
 Var ProcessId           ; the process whose windows are answered
 Var AskToExit           ; 1 while Exit is to be posted to the main dialogs found
 Var OldProgram          ; where a running Quillory.exe was moved aside, else empty
+Var WaitingUninstaller  ; 1 in the copy that a silent uninstaller waits for
 
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start Quillory"
@@ -455,11 +458,34 @@ FunctionEnd
 
 ; Started as the uninstall entry's QuietUninstallString says (silently, in place, with
 ; _?=), the uninstaller runs a copy of itself from the temporary folder, waits for it and
-; passes its exit code on: the caller then returns only when the removal is done. (Started
-; without _?=, NSIS itself runs such a copy, but the original returns at once.)
+; passes its exit code on, so that the caller sees the end of the removal. (Started
+; without _?=, NSIS itself runs such a copy, but the original returns at once.) NSIS keeps
+; its own file open while it runs, sharing reading only, so Uninstall.exe cannot be
+; deleted or moved while this waits: a last copy removes it and the folder as soon as
+; this process has ended.
 Function un.onInit
   StrCpy $QuilloryWasRunning 0
   StrCpy $QuilloryEnded 1
+  StrCpy $WaitingUninstaller 0
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/AFTER=" $R1
+  ${IfNot} ${Errors}
+    ; The last copy: wait for the uninstaller that started it, then remove its file.
+    System::Call 'kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i R1) p .R2'
+    ${If} $R2 != 0
+      System::Call 'kernel32::WaitForSingleObject(p R2, i ${EXIT_WAIT_MS}) i'
+      System::Call 'kernel32::CloseHandle(p R2)'
+    ${EndIf}
+    Delete "$INSTDIR\Uninstall.exe"
+    RMDir "$INSTDIR"
+    Quit
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/WAITED" $R1
+  ${IfNot} ${Errors}
+    StrCpy $WaitingUninstaller 1
+  ${EndIf}
   ${If} ${Silent}
   ${AndIf} $EXEDIR == $INSTDIR
     InitPluginsDir
@@ -467,9 +493,11 @@ Function un.onInit
     CopyFiles /SILENT "$EXEPATH" "$PLUGINSDIR\Uninstall.exe"
     ${IfNot} ${Errors}
       ClearErrors
-      ExecWait '"$PLUGINSDIR\Uninstall.exe" /S _?=$INSTDIR' $0
+      ExecWait '"$PLUGINSDIR\Uninstall.exe" /S /WAITED _?=$INSTDIR' $0
       ${IfNot} ${Errors}
         SetErrorLevel $0
+        System::Call 'kernel32::GetCurrentProcessId() i .r1'
+        Exec '"$PLUGINSDIR\Uninstall.exe" /S /AFTER=$1 _?=$INSTDIR'
         Quit
       ${EndIf}
     ${EndIf}
@@ -477,31 +505,13 @@ Function un.onInit
   ${EndIf}
 FunctionEnd
 
-; Uninstall.exe may still run: as the silent uninstaller that waits for this copy, or for
-; a moment as the original that NSIS started this copy from. A running program's file can
-; be moved out of the folder (to this copy's temporary folder, on the same volume in the
-; usual case) and deleted there at the next restart; the folder itself can then go now.
+; The uninstaller's own file: kept for the last copy while an uninstaller waits for this
+; one, else deleted (at the restart if it still runs).
 Function un.RemoveUninstaller
-  ClearErrors
-  Delete "$INSTDIR\Uninstall.exe"
-  ${IfNot} ${Errors}
+  ${If} $WaitingUninstaller == 1
     Return
   ${EndIf}
-  System::Call 'kernel32::GetTickCount() i .r0'
-  StrCpy $1 "$EXEDIR\Uninstall.$0.old"
-  ClearErrors
-  Rename "$INSTDIR\Uninstall.exe" "$1"
-  ${If} ${Errors}
-    Delete /REBOOTOK "$INSTDIR\Uninstall.exe"
-    Return
-  ${EndIf}
-  ClearErrors
-  Delete "$1"
-  ${If} ${Errors}
-    ; MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT (4) and no new name: a file left in the
-    ; temporary folder needs no restart now, so the reboot flag stays as it is.
-    System::Call 'kernel32::MoveFileEx(t r1, p 0, i 4) i'
-  ${EndIf}
+  Delete /REBOOTOK "$INSTDIR\Uninstall.exe"
 FunctionEnd
 
 ; The string SID of the user that a process runs as, or "" ($R0: process id).
@@ -595,7 +605,9 @@ Section "Uninstall"
   Delete /REBOOTOK "$INSTDIR\Quillory.exe"
   Delete /REBOOTOK "$INSTDIR\Quillory.exe.*.old"
   Call un.RemoveUninstaller
-  RMDir /REBOOTOK "$INSTDIR"
+  ${If} $WaitingUninstaller == 0
+    RMDir /REBOOTOK "$INSTDIR"
+  ${EndIf}
   Delete "$SMPROGRAMS\Quillory\Quillory.lnk"
   RMDir "$SMPROGRAMS\Quillory"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -152,7 +152,7 @@ check "Quillory runs again after the update" until_true 40 main_dialog_open
 check "restarted Quillory exits on its Exit command" until_true 15 bash -c "! pgrep -f 'C:\\\\Apps\\\\Quillory\\\\Quillory\\.exe' >/dev/null"
 
 # --- Silent uninstall as the entry's QuietUninstallString runs it, while Quillory runs
-# with its update prompt open: it returns only when the removal is done.
+# with its update prompt open: it returns only when the removal is done, with 0.
 "$reference_service" --port 0 --db "$work/service.sqlite3" --seed "$source_root/reference_service/seed/demo.json" \
   --current-version 9.9.9 >"$work/service.out" 2>&1 &
 extra_pids+=($!)
@@ -169,9 +169,12 @@ check "Quillory has written its logs" test -f "$local_appdata/Quillory/logSystem
 
 wine_run "$program_dir_win\\Uninstall.exe" /S "_?=$program_dir_win"
 status=$?
-check "silent uninstall finished with 0 or 3010 (got $status)" test "$status" -eq 0 -o "$status" -eq $((3010 & 255))
-check "program folder already gone when it returned (left: $(ls "$program_dir" 2>/dev/null | tr '\n' ' '))" \
-  test ! -e "$program_dir"
+check "silent uninstall finished with 0 (got $status)" test "$status" -eq 0
+check "everything but the waiting Uninstall.exe gone when it returned (left: $(ls "$program_dir" 2>/dev/null | tr '\n' ' '))" \
+  test "$(ls "$program_dir" 2>/dev/null)" = Uninstall.exe
+# NSIS keeps its own file open while it runs: the waiting uninstaller's last copy removes
+# it and the folder once the waiting one has ended.
+check "program folder gone right after" until_true 5 test ! -e "$program_dir"
 check "Quillory ended (its dialog got Exit)" until_true 5 gone "$program_pid"
 leftover=$(pending_renames)
 check "shortcut removed" test ! -e "$shortcut"
