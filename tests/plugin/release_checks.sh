@@ -129,18 +129,27 @@ unzip -q "$signed/dist/$zip_name" -d "$scratch/signed-zip"
 expect "signed: the zip carries the signed DLLs" cmp -s "$scratch/signed-zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll" \
   "$signed/build/package/zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll"
 expect "signed: SHA256SUMS match" bash -c "cd '$signed/dist' && sha256sum --quiet -c SHA256SUMS"
-# Only the signature differs: removed, the unsigned reproducible bytes are left.
+# Only the signature differs: removed, the unsigned reproducible bytes are left (signing
+# pads the file to a multiple of eight bytes before the signature; the padding is zeros).
+same_but_padding() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+stripped, unsigned = (open(p, "rb").read() for p in sys.argv[1:3])
+rest = stripped[len(unsigned):]
+sys.exit(0 if stripped[:len(unsigned)] == unsigned and len(rest) < 8 and rest.count(0) == len(rest) else 1)
+PY
+}
 for file in bin/Quillory.exe zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll zip/Plugins/x86-unicode/Corvanta_NSIS_Plugin.dll \
             zip/Plugins/amd64-unicode/Corvanta_NSIS_Plugin.dll; do
   osslsigncode remove-signature -in "$signed/build/package/$file" -out "$scratch/unsigned.bin" >/dev/null 2>&1
   expect "signed $(basename "$(dirname "$file")")/$(basename "$file") is the unsigned build plus its signature" \
-    cmp -s "$scratch/unsigned.bin" "build/package/$file"
+    same_but_padding "$scratch/unsigned.bin" "build/package/$file"
   rm -f "$scratch/unsigned.bin"
 done
 # The uninstaller that an installed installer writes, from an amd64-unicode installer made
 # by the same script and signing step, installed under Wine beside an unsigned one.
-x64_exe=build/windows-x64/bin/Quillory.exe
-x64_plugins=build/windows-x64/Plugins/amd64-unicode
+x64_exe=$root/build/windows-x64/bin/Quillory.exe
+x64_plugins=$root/build/windows-x64/Plugins/amd64-unicode
 makensis -V1 -DARCH=amd64-unicode "-DPLUGIN_DIR=$x64_plugins" "-DQUILLORY_EXE=$x64_exe" "-DVERSION=$version" \
   "-DOUT_FILE=$scratch/unsigned-amd64.exe" installer/quillory.nsi
 QUILLORY_SIGN_CERT=$ca/sign.pem QUILLORY_SIGN_KEY=$ca/sign.key \
@@ -158,7 +167,7 @@ expect "signed: the uninstaller written by the installed installer verifies agai
   verify "$scratch/uninstall-signed.exe"
 osslsigncode remove-signature -in "$scratch/uninstall-signed.exe" -out "$scratch/uninstall-stripped.exe" >/dev/null 2>&1
 expect "signed uninstaller is the unsigned one plus its signature" \
-  cmp -s "$scratch/uninstall-stripped.exe" "$scratch/uninstall-unsigned.exe"
+  same_but_padding "$scratch/uninstall-stripped.exe" "$scratch/uninstall-unsigned.exe"
 expect "a signing command that fails stops makensis" bash -c "! makensis -V1 -DARCH=amd64-unicode -DPLUGIN_DIR=$x64_plugins \
   -DQUILLORY_EXE=$x64_exe -DVERSION=$version -DOUT_FILE=$scratch/never.exe -DSIGN_COMMAND=false installer/quillory.nsi \
   >/dev/null 2>&1 && test ! -e $scratch/never.exe"
