@@ -129,14 +129,18 @@ unzip -q "$signed/dist/$zip_name" -d "$scratch/signed-zip"
 expect "signed: the zip carries the signed DLLs" cmp -s "$scratch/signed-zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll" \
   "$signed/build/package/zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll"
 expect "signed: SHA256SUMS match" bash -c "cd '$signed/dist' && sha256sum --quiet -c SHA256SUMS"
-# Only the signature differs: removed, the unsigned reproducible bytes are left (signing
-# pads the file to a multiple of eight bytes before the signature; the padding is zeros).
+# Only the signature differs: removed, the unsigned reproducible bytes are left, but for
+# the PE header's checksum (which signing recomputes) and zeros at the end (the padding
+# before a signature; osslsigncode trims trailing zeros when it removes one).
 same_but_padding() {
   python3 - "$1" "$2" <<'PY'
-import sys
-stripped, unsigned = (open(p, "rb").read() for p in sys.argv[1:3])
-rest = stripped[len(unsigned):]
-sys.exit(0 if stripped[:len(unsigned)] == unsigned and len(rest) < 8 and rest.count(0) == len(rest) else 1)
+import struct, sys
+def normal(path):
+    data = bytearray(open(path, "rb").read())
+    checksum = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 64
+    data[checksum:checksum + 4] = bytes(4)
+    return bytes(data).rstrip(b"\0")
+sys.exit(0 if normal(sys.argv[1]) == normal(sys.argv[2]) else 1)
 PY
 }
 for file in bin/Quillory.exe zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll zip/Plugins/x86-unicode/Corvanta_NSIS_Plugin.dll \
