@@ -7,7 +7,8 @@
 #                                         Docs/Corvanta_NSIS_Plugin/README.md,
 #                                         Examples/Corvanta_NSIS_Plugin/example.nsi
 #   SHA256SUMS                            checksums of both, for `sha256sum -c`
-# Usage: bash scripts/package.sh [--cert CERT.pem --key KEY.pem [--timestamp URL]]
+# Usage: bash scripts/package.sh [--cert CERT.pem --key KEY.pem [--key-password-file FILE]
+#                                 [--timestamp URL]]
 #   With a certificate and its key, Quillory.exe, the plug-in DLLs, the uninstaller inside
 #   the installer and the installer itself get Authenticode SHA-256 signatures
 #   (osslsigncode); with a time-stamping server (RFC 3161) they stay valid after the
@@ -18,17 +19,22 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-cert="" key="" timestamp=""
+cert="" key="" key_password_file="" timestamp=""
 while (($#)); do
   case $1 in
     --cert) cert=$2; shift 2 ;;
     --key) key=$2; shift 2 ;;
+    --key-password-file) key_password_file=$2; shift 2 ;;
     --timestamp) timestamp=$2; shift 2 ;;
     *) echo "package.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 if [ -n "$cert$key" ] && { [ ! -f "$cert" ] || [ ! -f "$key" ]; }; then
   echo "package.sh: signing needs both --cert and --key as readable files" >&2
+  exit 2
+fi
+if [ -n "$key_password_file" ] && [ ! -f "$key_password_file" ]; then
+  echo "package.sh: --key-password-file must name a readable file" >&2
   exit 2
 fi
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
@@ -54,6 +60,7 @@ mkdir -p "$staging"
 sign=()
 if [ -n "$cert" ]; then
   export QUILLORY_SIGN_CERT=$(realpath "$cert") QUILLORY_SIGN_KEY=$(realpath "$key") QUILLORY_SIGN_TIMESTAMP=$timestamp
+  [ -n "$key_password_file" ] && export QUILLORY_SIGN_KEY_PASSWORD_FILE=$(realpath "$key_password_file")
   sign=(bash "$root/scripts/sign_file.sh")
 fi
 

@@ -109,16 +109,32 @@ ca=$scratch/ca
 mkdir -p "$ca"
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$ca/ca.key" -out "$ca/ca.pem" -days 2 -subj "/CN=Quillory test CA" \
   -addext basicConstraints=critical,CA:true -addext keyUsage=critical,keyCertSign >/dev/null 2>&1
-openssl req -newkey rsa:2048 -nodes -keyout "$ca/sign.key" -out "$ca/sign.csr" -subj "/CN=Quillory test signer" >/dev/null 2>&1
+# The signer's key is encrypted, as a real one should be, so the password file is used.
+printf 'test signer password\n' >"$ca/sign.pass"
+openssl req -newkey rsa:2048 -passout "file:$ca/sign.pass" -keyout "$ca/sign.key" -out "$ca/sign.csr" \
+  -subj "/CN=Quillory test signer" >/dev/null 2>&1
 printf 'basicConstraints=CA:false\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >"$ca/ext"
 openssl x509 -req -in "$ca/sign.csr" -CA "$ca/ca.pem" -CAkey "$ca/ca.key" -CAcreateserial -days 2 -extfile "$ca/ext" \
   -out "$ca/sign.pem" >/dev/null 2>&1
-if ! log=$(cd "$second" && bash scripts/package.sh --cert "$ca/sign.pem" --key "$ca/sign.key" 2>&1); then
+if ! log=$(cd "$second" && bash scripts/package.sh --cert "$ca/sign.pem" --key "$ca/sign.key" --key-password-file "$ca/sign.pass" 2>&1); then
   fail "signed release" "$(tail -3 <<<"$log" | tr '\n' ' ')"
   exit 1
 fi
 signed=$second
-verify() { osslsigncode verify -CAfile "$ca/ca.pem" -in "$1" 2>&1 | grep -q '^Signature verification: ok'; }
+verify() {
+  local out
+  out=$(osslsigncode verify -CAfile "$ca/ca.pem" -in "$1" 2>&1)
+  grep -q '^Signature verification: ok' <<<"$out" && grep -q '^Message digest algorithm *: SHA256' <<<"$out"
+}
+# The check itself must fail on a changed file: one byte of a signed copy flipped.
+python3 - "$signed/build/package/bin/Quillory.exe" "$scratch/tampered.exe" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[0x400] ^= 1
+open(sys.argv[2], "wb").write(data)
+PY
+fails_verification() { ! verify "$1"; }
+expect "signed: a copy with one byte changed fails verification" fails_verification "$scratch/tampered.exe"
 expect "signed: the installer verifies against the CA" verify "$signed/dist/$installer"
 expect "signed: Quillory.exe verifies against the CA" verify "$signed/build/package/bin/Quillory.exe"
 for dll in "$signed"/build/package/zip/Plugins/*/Corvanta_NSIS_Plugin.dll; do
@@ -156,7 +172,7 @@ x64_exe=$root/build/windows-x64/bin/Quillory.exe
 x64_plugins=$root/build/windows-x64/Plugins/amd64-unicode
 makensis -V1 -DARCH=amd64-unicode "-DPLUGIN_DIR=$x64_plugins" "-DQUILLORY_EXE=$x64_exe" "-DVERSION=$version" \
   "-DOUT_FILE=$scratch/unsigned-amd64.exe" installer/quillory.nsi
-QUILLORY_SIGN_CERT=$ca/sign.pem QUILLORY_SIGN_KEY=$ca/sign.key \
+QUILLORY_SIGN_CERT=$ca/sign.pem QUILLORY_SIGN_KEY=$ca/sign.key QUILLORY_SIGN_KEY_PASSWORD_FILE=$ca/sign.pass \
   makensis -V1 -DARCH=amd64-unicode "-DPLUGIN_DIR=$x64_plugins" "-DQUILLORY_EXE=$x64_exe" "-DVERSION=$version" \
   "-DOUT_FILE=$scratch/signed-amd64.exe" "-DSIGN_COMMAND=bash '$root/scripts/sign_file.sh'" installer/quillory.nsi
 (
