@@ -55,10 +55,14 @@
 ; Waiting for the program to end: ten seconds in slices of a quarter of a second.
 !define EXIT_WAIT_SLICE_MS 250
 !define EXIT_WAIT_SLICES 40
-!define EXIT_WAIT_MS 10000
+; The last copy of a waiting uninstaller waits for it to end (it ends right after starting
+; the copy), then tries to delete its file for up to five seconds.
+!define LAST_COPY_WAIT_MS 120000
+!define LAST_COPY_TRIES 20
 !define SYNCHRONIZE 0x00100000
 !define IDNO 7
 !define WAIT_TIMEOUT 258
+!define MOVEFILE_DELAY_UNTIL_REBOOT 4
 !define TH32CS_SNAPPROCESS 2
 !define INVALID_HANDLE_VALUE -1
 ; PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE: granted for other users' processes too
@@ -67,6 +71,7 @@
 !define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
 !define TOKEN_QUERY 8
 !define TOKEN_USER_CLASS 1  ; TokenUser of TOKEN_INFORMATION_CLASS
+!define FILE_ATTRIBUTE_REPARSE_POINT 0x400
 ; Exit code of a failed installation.
 !define INSTALL_FAILED 2
 ; Exit code of a run that leaves work for the next restart (Windows' own convention).
@@ -99,12 +104,15 @@ Var QuilloryEnded       ; 1 when no Quillory runs any more
 Var RunningCount        ; Quillory processes found by the last look
 Var ProcessId           ; the process whose windows are answered
 Var AskToExit           ; 1 while Exit is to be posted to the main dialogs found
-Var OldProgram          ; where a running Quillory.exe was moved aside, else empty
+Var OldFile             ; where the file being replaced was moved aside, else empty
+Var PreviousDir         ; the last installation's folder, else empty
 Var WaitingUninstaller  ; 1 in the copy that a silent uninstaller waits for
 
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start Quillory"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartQuilloryAsUser
+; An update keeps its folder: the page is shown only for a first installation.
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipDirectoryOnUpdate
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -155,7 +163,8 @@ VIAddVersionKey "LegalCopyright" "Corvanta"
   FunctionEnd
 
   ; Walks the running processes (CreateToolhelp32Snapshot, Process32First/Next) and, for
-  ; each whose image is $INSTDIR\Quillory.exe and that still runs, answers its windows.
+  ; each whose image is $INSTDIR\Quillory.exe, or the last installation's when /D= chose
+  ; another folder, and that still runs, answers its windows.
   ; Each process is opened afresh by its id, so a Quillory started again since the last
   ; look is seen, and one that has ended is not. $RunningCount: how many were found.
   Function ${UN}VisitQuilloryProcesses
@@ -176,8 +185,18 @@ VIAddVersionKey "LegalCopyright" "Corvanta"
         StrCpy $R5 ""
         ; QueryFullProcessImageName: the Win32 path of the running image.
         System::Call 'kernel32::QueryFullProcessImageName(p R3, i 0, t .R5, *i ${NSIS_MAX_STRLEN}) i .R4'
-        ${If} $R4 != 0
-        ${AndIf} $R5 == "$INSTDIR\Quillory.exe"  ; compared without regard to case, as Windows does
+        ; Compared without regard to case, as Windows does.
+        ${If} $R4 == 0
+          StrCpy $R4 ""
+        ${ElseIf} $R5 == "$INSTDIR\Quillory.exe"
+          StrCpy $R4 1
+        ${ElseIf} $PreviousDir != ""
+        ${AndIf} $R5 == "$PreviousDir\Quillory.exe"
+          StrCpy $R4 1
+        ${Else}
+          StrCpy $R4 ""
+        ${EndIf}
+        ${If} $R4 == 1
           System::Call 'kernel32::WaitForSingleObject(p R3, i 0) i .R4'
           ${If} $R4 == ${WAIT_TIMEOUT}
             IntOp $RunningCount $RunningCount + 1
@@ -220,7 +239,7 @@ VIAddVersionKey "LegalCopyright" "Corvanta"
 !insertmacro QUILLORY_PROCESS_FUNCTIONS "un."
 
 ; Interactively the user may close Quillory and retry, or cancel; silently, a program
-; that is still running is updated through a rename (PutProgramInPlace).
+; that is still running is updated through a rename (ReplaceWithNew).
 Function EndQuilloryBeforeUpdate
   ${Do}
     Call EndQuillory
@@ -234,64 +253,78 @@ Function EndQuilloryBeforeUpdate
   ${Loop}
 FunctionEnd
 
-; Ends the installation as failed: the exit code is not 0 and nothing after this point
-; (the uninstall entry in particular) is written.
+; Ends the installation as failed: the exit code is not 0, the new files unpacked beside
+; the old ones are deleted, and nothing after this point (the uninstall entry in
+; particular) is written.
 !macro FAIL_INSTALL TEXT
+  Delete "$INSTDIR\Quillory.exe.new"
+  Delete "$INSTDIR\Uninstall.exe.new"
   DetailPrint "${TEXT}"
   SetErrorLevel ${INSTALL_FAILED}
   Abort "${TEXT}"
 !macroend
 
-; The new program is unpacked beside the old one first, so that a failed unpacking
-; changes nothing. Then the old file is deleted, or, while a program still runs from it
-; (Windows lets a running program's file be renamed, never deleted or overwritten), moved
-; aside and deleted at the next restart. The new file then takes its name.
-Function PutProgramInPlace
-  StrCpy $OldProgram ""
+; Puts $R0.new in the place of $R0 without ever leaving neither: the old file is renamed
+; aside first (Windows lets a running program's file be renamed, never deleted or
+; overwritten), the new one takes its name, and only then is the old one deleted, at the
+; next restart while a program still runs from it. A failed step puts the old file back.
+Function ReplaceWithNew
+  StrCpy $OldFile ""
+  ${If} ${FileExists} "$R0"
+    System::Call 'kernel32::GetTickCount() i .r0'
+    StrCpy $OldFile "$R0.$0.old"
+    ClearErrors
+    Rename "$R0" "$OldFile"
+    ${If} ${Errors}
+      !insertmacro FAIL_INSTALL "$R0 is in use and could not be replaced."
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  Rename "$R0.new" "$R0"
+  ${If} ${Errors}
+    ${If} $OldFile != ""
+      Rename "$OldFile" "$R0"
+    ${EndIf}
+    !insertmacro FAIL_INSTALL "The new $R0 could not be put in place."
+  ${EndIf}
+  ${If} $OldFile != ""
+    ClearErrors
+    Delete "$OldFile"
+    ${If} ${Errors}
+      ; Not Delete /REBOOTOK: NSIS ignores whether MoveFileEx scheduled anything and sets
+      ; neither the error flag nor a result (MoveFileOnReboot in NSIS's util.c).
+      System::Call 'kernel32::MoveFileEx(t "$OldFile", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i .r0'
+      ${If} $0 != 0
+        SetRebootFlag true
+        DetailPrint "$R0 is still in use: the old file is removed when Windows restarts."
+      ${Else}
+        DetailPrint "The old file could not be marked for removal: delete $OldFile later."
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; The new program and uninstaller are unpacked beside the old ones first, so that a failed
+; unpacking changes nothing. The uninstaller is replaced before the program: every
+; uninstaller removes every version, so a program that then cannot be replaced leaves the
+; old version with a working uninstaller, and the entry is not rewritten.
+Function PutFilesInPlace
   Delete "$INSTDIR\Quillory.exe.new"
+  Delete "$INSTDIR\Uninstall.exe.new"
   ClearErrors
   File "/oname=Quillory.exe.new" "${QUILLORY_EXE}"
   ${If} ${Errors}
-    Delete "$INSTDIR\Quillory.exe.new"
     !insertmacro FAIL_INSTALL "Quillory.exe could not be written to $INSTDIR."
   ${EndIf}
-  ${If} ${FileExists} "$INSTDIR\Quillory.exe"
-    ClearErrors
-    Delete "$INSTDIR\Quillory.exe"
-    ${If} ${Errors}
-      System::Call 'kernel32::GetTickCount() i .r0'
-      StrCpy $OldProgram "$INSTDIR\Quillory.exe.$0.old"
-      ClearErrors
-      Rename "$INSTDIR\Quillory.exe" "$OldProgram"
-      ${If} ${Errors}
-        Delete "$INSTDIR\Quillory.exe.new"
-        !insertmacro FAIL_INSTALL "Quillory.exe is in use and could not be replaced."
-      ${EndIf}
-    ${EndIf}
-  ${EndIf}
   ClearErrors
-  Rename "$INSTDIR\Quillory.exe.new" "$INSTDIR\Quillory.exe"
+  WriteUninstaller "$INSTDIR\Uninstall.exe.new"
   ${If} ${Errors}
-    ${If} $OldProgram != ""
-      Rename "$OldProgram" "$INSTDIR\Quillory.exe"
-    ${EndIf}
-    Delete "$INSTDIR\Quillory.exe.new"
-    !insertmacro FAIL_INSTALL "The new Quillory.exe could not be put in place."
+    !insertmacro FAIL_INSTALL "Uninstall.exe could not be written to $INSTDIR."
   ${EndIf}
-  ${If} $OldProgram != ""
-    ; The program may have ended since the first attempt: then nothing waits for a restart.
-    ClearErrors
-    Delete "$OldProgram"
-    ${If} ${Errors}
-      ClearErrors
-      Delete /REBOOTOK "$OldProgram"
-      ${If} ${Errors}
-        DetailPrint "The old Quillory.exe could not be marked for removal: delete $OldProgram later."
-      ${Else}
-        DetailPrint "Quillory is still running: the old program is removed when Windows restarts."
-      ${EndIf}
-    ${EndIf}
-  ${EndIf}
+  StrCpy $R0 "$INSTDIR\Uninstall.exe"
+  Call ReplaceWithNew
+  StrCpy $R0 "$INSTDIR\Quillory.exe"
+  Call ReplaceWithNew
 FunctionEnd
 
 ; Starts Quillory as the signed-in user, never with the installer's administrator
@@ -411,18 +444,20 @@ FunctionEnd
 Function .onInit
   StrCpy $QuilloryWasRunning 0
   StrCpy $QuilloryEnded 1
+  ReadRegStr $PreviousDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
+FunctionEnd
+
+Function SkipDirectoryOnUpdate
+  ${If} $PreviousDir != ""
+    Abort  ; in a page's pre function, Abort skips the page (NSIS manual, "Page")
+  ${EndIf}
 FunctionEnd
 
 Section "Quillory"
   SetShellVarContext all
   SetOutPath "$INSTDIR"
   Call EndQuilloryBeforeUpdate
-  Call PutProgramInPlace
-  ClearErrors
-  WriteUninstaller "$INSTDIR\Uninstall.exe"
-  ${If} ${Errors}
-    !insertmacro FAIL_INSTALL "Uninstall.exe could not be written to $INSTDIR."
-  ${EndIf}
+  Call PutFilesInPlace
 
   CreateDirectory "$SMPROGRAMS\Quillory"
   CreateShortCut "$SMPROGRAMS\Quillory\Quillory.lnk" "$INSTDIR\Quillory.exe"
@@ -471,14 +506,21 @@ Function un.onInit
   ClearErrors
   ${GetOptions} $R0 "/AFTER=" $R1
   ${IfNot} ${Errors}
-    ; The last copy: wait for the uninstaller that started it, then remove its file.
+    ; The last copy: wait for the uninstaller that started it, then remove its file,
+    ; retrying briefly while the system still holds it, else at the next restart.
     System::Call 'kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i R1) p .R2'
     ${If} $R2 != 0
-      System::Call 'kernel32::WaitForSingleObject(p R2, i ${EXIT_WAIT_MS}) i'
+      System::Call 'kernel32::WaitForSingleObject(p R2, i ${LAST_COPY_WAIT_MS}) i'
       System::Call 'kernel32::CloseHandle(p R2)'
     ${EndIf}
-    Delete "$INSTDIR\Uninstall.exe"
-    RMDir "$INSTDIR"
+    ${ForEach} $R3 1 ${LAST_COPY_TRIES} + 1
+      Delete "$INSTDIR\Uninstall.exe"
+      ${IfNot} ${FileExists} "$INSTDIR\Uninstall.exe"
+        ${Break}
+      ${EndIf}
+      Sleep ${EXIT_WAIT_SLICE_MS}
+    ${Next}
+    Call un.RemoveUninstallerFolder
     Quit
   ${EndIf}
   ClearErrors
@@ -497,12 +539,29 @@ Function un.onInit
       ${IfNot} ${Errors}
         SetErrorLevel $0
         System::Call 'kernel32::GetCurrentProcessId() i .r1'
+        ClearErrors
         Exec '"$PLUGINSDIR\Uninstall.exe" /S /AFTER=$1 _?=$INSTDIR'
+        ${If} ${Errors}
+          ; No last copy: this process holds Uninstall.exe until it ends.
+          Call un.RemoveUninstallerFolder
+          ${If} $0 == 0
+          ${AndIf} ${RebootFlag}
+            SetErrorLevel ${ERROR_SUCCESS_REBOOT_REQUIRED}
+          ${EndIf}
+        ${EndIf}
         Quit
       ${EndIf}
     ${EndIf}
     ; No copy could run: the removal runs here, and Uninstall.exe goes at the restart.
   ${EndIf}
+FunctionEnd
+
+; Uninstall.exe and the installation's folder, or at the next restart what is still held.
+; The folder is $INSTDIR, written by the installer as administrator, so a deletion there
+; at the restart stays in it.
+Function un.RemoveUninstallerFolder
+  Delete /REBOOTOK "$INSTDIR\Uninstall.exe"
+  RMDir /REBOOTOK "$INSTDIR"
 FunctionEnd
 
 ; The uninstaller's own file: kept for the last copy while an uninstaller waits for this
@@ -543,8 +602,11 @@ FunctionEnd
 
 ; When another account's administrator credentials elevated the uninstaller, HKCU and the
 ; user's folders are that administrator's. The signed-in user is the one whose shell runs
-; (GetShellWindow): when that user differs, their Run value, settings key (with the stored
-; ID) and data folder are removed too, through HKEY_USERS and their profile's folders.
+; (GetShellWindow): when that user differs, their Run value and settings key (with the
+; stored ID) are removed through HKEY_USERS. Their data folder is left to them: its path
+; comes from their own registry and profile, which they can point anywhere (a junction
+; included), and a deletion there with administrator rights would delete whatever it
+; points to.
 Function un.CleanShellUser
   System::Call 'user32::GetShellWindow() p .r0'
   ${If} $0 == 0
@@ -561,26 +623,29 @@ Function un.CleanShellUser
   ${EndIf}
   DeleteRegValue HKU "$2\${RUN_KEY}" "Quillory"
   DeleteRegKey HKU "$2\${SETTINGS_KEY}"
-  ; The user's local application data, as their shell records it.
-  ReadRegStr $3 HKU "$2\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders" "Local AppData"
-  ReadRegStr $4 HKLM "SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList\$2" "ProfileImagePath"
-  ${If} $3 == ""
-    StrCpy $3 "%USERPROFILE%\AppData\Local"
-  ${EndIf}
-  StrCpy $5 $3 13
-  ${If} $5 == "%USERPROFILE%"
-    ${If} $4 == ""
-      Return
+FunctionEnd
+
+; $R1: 1 when neither the folder $R0 nor any folder above it is a reparse point (a
+; junction or symbolic link), so that a deletion in it stays in it; else 0.
+Function un.IsPlainFolder
+  StrCpy $R1 1
+  StrCpy $R2 $R0
+  ${Do}
+    System::Call 'kernel32::GetFileAttributes(t R2) i .R3'
+    ${If} $R3 != -1
+      IntOp $R3 $R3 & ${FILE_ATTRIBUTE_REPARSE_POINT}
+      ${If} $R3 != 0
+        StrCpy $R1 0
+        ${Break}
+      ${EndIf}
     ${EndIf}
-    StrCpy $5 $3 "" 13
-    StrCpy $3 "$4$5"
-  ${EndIf}
-  StrCpy $5 $3 1
-  ${If} $5 == "%"
-    Return  ; another variable of that user's environment: not known here
-  ${EndIf}
-  Delete /REBOOTOK "$3\Quillory\*.*"
-  RMDir /REBOOTOK "$3\Quillory"
+    StrCpy $R3 $R2
+    ${GetParent} $R3 $R2
+    ${If} $R2 == ""
+    ${OrIf} $R2 == $R3
+      ${Break}
+    ${EndIf}
+  ${Loop}
 FunctionEnd
 
 Section "Uninstall"
@@ -593,17 +658,29 @@ Section "Uninstall"
   ; that holds the stored ID, a credential that must not outlive the program.
   DeleteRegValue HKCU "${RUN_KEY}" "Quillory"
   DeleteRegKey HKCU "${SETTINGS_KEY}"
-  Corvanta_NSIS_Plugin::Uninstall_Quillory
   Call un.CleanShellUser
-  ; Whatever the plug-in could not delete (a log a still running program holds open)
-  ; goes at the next restart.
+  ; The data folder, only when no junction or link leads elsewhere: the plug-in's
+  ; clean-up, then whatever it left. Never at the restart: the folder is the user's, and
+  ; by then it may lead anywhere.
   SetShellVarContext current
-  Delete /REBOOTOK "$LOCALAPPDATA\Quillory\*.*"
-  RMDir /REBOOTOK "$LOCALAPPDATA\Quillory"
+  StrCpy $R0 "$LOCALAPPDATA\Quillory"
+  Call un.IsPlainFolder
+  ${If} $R1 == 1
+    Corvanta_NSIS_Plugin::Uninstall_Quillory
+    Delete "$LOCALAPPDATA\Quillory\*.*"
+    RMDir "$LOCALAPPDATA\Quillory"
+  ${EndIf}
+  ${If} ${FileExists} "$LOCALAPPDATA\Quillory\*.*"
+    DetailPrint "$LOCALAPPDATA\Quillory was left: remove it when Quillory no longer runs."
+  ${EndIf}
 
   SetShellVarContext all
   Delete /REBOOTOK "$INSTDIR\Quillory.exe"
   Delete /REBOOTOK "$INSTDIR\Quillory.exe.*.old"
+  Delete /REBOOTOK "$INSTDIR\Uninstall.exe.*.old"
+  ; Left by an update that failed part way.
+  Delete "$INSTDIR\Quillory.exe.new"
+  Delete "$INSTDIR\Uninstall.exe.new"
   Call un.RemoveUninstaller
   ${If} $WaitingUninstaller == 0
     RMDir /REBOOTOK "$INSTDIR"
