@@ -103,8 +103,9 @@ wine64_run reg add "$run_key" /v Quillory /t REG_SZ /d '"C:\Program Files (x86)\
 "$loader32" 'C:\Program Files (x86)\Quillory\Uninstall.exe' /S '_?=C:\Program Files (x86)\Quillory' >/dev/null 2>&1
 status=$?
 check "silent uninstall finished with 0 or 3010 (got $status)" test "$status" -eq 0 -o "$status" -eq $((3010 & 255))
-check "only the waiting Uninstall.exe left when it returned" \
-  test "$(ls "$drive_c/Program Files (x86)/Quillory" 2>/dev/null)" = Uninstall.exe
+# Its last copy may already have removed Uninstall.exe and the folder.
+left=$(ls "$drive_c/Program Files (x86)/Quillory" 2>/dev/null)
+check "at most the waiting Uninstall.exe left when it returned" test -z "$left" -o "$left" = Uninstall.exe
 timeout 120 /usr/lib/wine/wineserver -w
 check "running program ended by the uninstaller" ended "$program_pid"
 wait "$program_pid" 2>/dev/null

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Quillory's own installer as the build makes it (amd64-unicode, with the x64 program),
 # run silently under Wine as a user would: install into a chosen folder; update over a
-# running Quillory; update while a Quillory that no installer finds by its window holds
+# running Quillory; update into another folder while Quillory runs from the last one;
+# update while a Quillory that no installer finds by its window holds
 # the file (moved aside, restart pending) or locks it (fails, nothing changed); update
 # while an update prompt opens after Exit; the silent uninstall as the uninstall entry
 # runs it, while Quillory runs with its update prompt open. Results are
@@ -91,6 +92,23 @@ check "Quillory started again from the installed file" until_true 5 quillory_pid
 "$WINE" "$window_tool" post-command "$title" 193 >/dev/null 2>&1
 check "restarted Quillory exits on its Exit command" until_true 15 bash -c "! pgrep -f 'C:\\\\Apps\\\\Quillory\\\\Quillory\\.exe' >/dev/null"
 
+# --- An update that /D= sends to another folder while Quillory runs from the last
+# installation's: that Quillory is ended too, although it is not in the new folder. The
+# installation is then moved back for the cases below.
+moved_dir_win='C:\Apps\Moved'
+start_installed
+check "Quillory running before the update into another folder" until_true 40 main_dialog_open
+wine_run "$installer" /S "/D=$moved_dir_win"
+status=$?
+check "update into another folder finished (exit code $status)" test "$status" -eq 0
+check "Quillory of the last installation's folder ended" until_true 5 gone "$program_pid"
+check "uninstall entry names the new folder" test "$(reg_value "$uninstall_key" InstallLocation)" = "$moved_dir_win"
+check "Quillory runs again, from the new folder" until_true 40 main_dialog_open
+"$WINE" "$window_tool" post-command "$title" 193 >/dev/null 2>&1
+check "moved Quillory exits on its Exit command" until_true 15 bash -c "! pgrep -f 'C:\\\\Apps\\\\Moved\\\\Quillory\\.exe' >/dev/null"
+wine_run "$installer" /S "/D=$program_dir_win"
+rm -rf "$(c_path Apps/Moved)"
+
 # --- An update while a Quillory runs that no installer finds by its window (a window
 # class of its own, as when it runs in another user's session): its file cannot be deleted
 # or overwritten, only renamed, as Windows treats a running program's file. The old file
@@ -129,7 +147,7 @@ status=$?
 check "update failed with its own exit code (got $status)" test "$status" -ne 0 -a "$status" -ne $((3010 & 255))
 check "old program untouched" cmp -s "$work/older.exe" "$program_dir/Quillory.exe"
 check "uninstall entry still says the old version" test "$(reg_value "$uninstall_key" DisplayVersion)" = 0.0.1
-check "no new file left beside the old one" bash -c "! ls '$program_dir' | grep -q 'Quillory.exe.'"
+check "no new file left beside the old ones" bash -c "! ls '$program_dir' | grep -q '\.exe\.'"
 kill "$stub_pid" 2>/dev/null
 wait "$stub_pid" 2>/dev/null
 
@@ -170,10 +188,11 @@ check "Quillory has written its logs" test -f "$local_appdata/Quillory/logSystem
 wine_run "$program_dir_win\\Uninstall.exe" /S "_?=$program_dir_win"
 status=$?
 check "silent uninstall finished with 0 (got $status)" test "$status" -eq 0
-check "everything but the waiting Uninstall.exe gone when it returned (left: $(ls "$program_dir" 2>/dev/null | tr '\n' ' '))" \
-  test "$(ls "$program_dir" 2>/dev/null)" = Uninstall.exe
 # NSIS keeps its own file open while it runs: the waiting uninstaller's last copy removes
-# it and the folder once the waiting one has ended.
+# it and the folder once the waiting one has ended, possibly before this looks.
+left=$(ls "$program_dir" 2>/dev/null)
+check "everything but the waiting Uninstall.exe gone when it returned (left: ${left//$'\n'/ })" \
+  test -z "$left" -o "$left" = Uninstall.exe
 check "program folder gone right after" until_true 5 test ! -e "$program_dir"
 check "Quillory ended (its dialog got Exit)" until_true 5 gone "$program_pid"
 leftover=$(pending_renames)
