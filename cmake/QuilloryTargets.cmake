@@ -14,6 +14,12 @@ endif()
 if(WIN32)
   # Everything statically linked: nothing but system DLLs ships beside the binaries.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # Reproducible binaries: the same sources give the same bytes in any folder on any day.
+  # No link time in the PE header, and no source or build folder in a file (__FILE__,
+  # debug paths): both folders are written as relative names.
+  add_link_options(-Wl,--no-insert-timestamp)
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"
+                      "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>")
   # Expose only the JSON library's own folder to the cross compiler, never /usr/include.
   set(QUILLORY_JSON_INCLUDE ${CMAKE_BINARY_DIR}/third_party/include)
   file(MAKE_DIRECTORY ${QUILLORY_JSON_INCLUDE})

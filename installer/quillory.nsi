@@ -1,7 +1,7 @@
 ; Installer and uninstaller of Quillory, built for one NSIS target per run of makensis:
 ;   makensis -DARCH=x86-ansi|amd64-unicode -DPLUGIN_DIR=<folder of Corvanta_NSIS_Plugin.dll>
 ;            -DQUILLORY_EXE=<Quillory.exe> -DVERSION=<project version> -DOUT_FILE=<setup.exe>
-;            quillory.nsi
+;            [-DSIGN_COMMAND=<command that signs the file named after it in place>] quillory.nsi
 ; Give absolute paths: makensis reads them from the script's folder. The build's
 ; `installer` target runs it with the project version (installer/CMakeLists.txt).
 ; The shipped installer is x86-ansi with the 32-bit program; amd64-unicode is the same
@@ -17,14 +17,22 @@
   !error "Quillory.exe is version ${PROGRAM_VERSION_1}.${PROGRAM_VERSION_2}.${PROGRAM_VERSION_3}, the installer ${VERSION}"
 !endif
 
+; PROCESSENTRY32(W) as tlhelp32.h lays it out for the target; th32ProcessID is at offset 8
+; in both. Process32First without a suffix is the ANSI function.
 !if "${ARCH}" == "amd64-unicode"
   Unicode true
   Target amd64-unicode
   InstallDir "$PROGRAMFILES64\Quillory"
+  !define PROCESSENTRY32_SIZE 568
+  !define PROCESS32_FIRST Process32FirstW
+  !define PROCESS32_NEXT Process32NextW
 !else if "${ARCH}" == "x86-ansi"
   Unicode false
   Target x86-ansi
   InstallDir "$PROGRAMFILES\Quillory"
+  !define PROCESSENTRY32_SIZE 296
+  !define PROCESS32_FIRST Process32First
+  !define PROCESS32_NEXT Process32Next
 !else
   !error "ARCH must be x86-ansi or amd64-unicode"
 !endif
@@ -44,10 +52,28 @@
 !define STATUS_CONTROL 170
 ; The command of the program's tray menu "Exit": it shuts down cleanly.
 !define EXIT_COMMAND 193
-!define EXIT_WAIT_MS 10000
+; Waiting for the program to end: ten seconds in slices of a quarter of a second.
+!define EXIT_WAIT_SLICE_MS 250
+!define EXIT_WAIT_SLICES 40
+; The last copy of a waiting uninstaller waits for it to end (it ends right after starting
+; the copy), then tries to delete its file for up to five seconds.
+!define LAST_COPY_WAIT_MS 120000
+!define LAST_COPY_TRIES 20
 !define SYNCHRONIZE 0x00100000
-!define WAIT_OBJECT_0 0
 !define IDNO 7
+!define WAIT_TIMEOUT 258
+!define MOVEFILE_DELAY_UNTIL_REBOOT 4
+!define TH32CS_SNAPPROCESS 2
+!define INVALID_HANDLE_VALUE -1
+; PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE: granted for other users' processes too
+; when the installer runs as an administrator.
+!define QUERY_AND_WAIT 0x00101000
+!define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+!define TOKEN_QUERY 8
+!define TOKEN_USER_CLASS 1  ; TokenUser of TOKEN_INFORMATION_CLASS
+!define FILE_ATTRIBUTE_REPARSE_POINT 0x400
+; Exit code of a failed installation.
+!define INSTALL_FAILED 2
 ; Exit code of a run that leaves work for the next restart (Windows' own convention).
 !define ERROR_SUCCESS_REBOOT_REQUIRED 3010
 ; The report's reference path: the Windows folder dates the system installation.
@@ -59,16 +85,34 @@ UninstallCaption "Quillory Uninstall"
 OutFile "${OUT_FILE}"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
+; A file that cannot be written ends the installation instead of being skipped silently
+; (a silent installer would otherwise answer its own error box with Ignore).
+AllowSkipFiles off
+; Reproducible: no file times stored with the files, so a rebuild gives the same bytes.
+SetDateSave off
+; A signed release signs the uninstaller before it is packed into the installer, then the
+; installer; makensis stops unless the command returns 0.
+!ifdef SIGN_COMMAND
+  !uninstfinalize `${SIGN_COMMAND} "%1"` = 0
+  !finalize `${SIGN_COMMAND} "%1"` = 0
+!endif
 ; An update goes where the last installation went.
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 
 Var QuilloryWasRunning  ; 1 when a running Quillory was asked to exit
-Var QuilloryProcess     ; handle of that process while it has not been seen to end, else 0
 Var QuilloryEnded       ; 1 when no Quillory runs any more
+Var RunningCount        ; Quillory processes found by the last look
+Var ProcessId           ; the process whose windows are answered
+Var AskToExit           ; 1 while Exit is to be posted to the main dialogs found
+Var OldFile             ; where the file being replaced was moved aside, else empty
+Var PreviousDir         ; the last installation's folder, else empty
+Var WaitingUninstaller  ; 1 in the copy that a silent uninstaller waits for
 
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start Quillory"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartQuilloryAsUser
+; An update keeps its folder: the page is shown only for a first installation.
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipDirectoryOnUpdate
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -85,28 +129,16 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "Corvanta"
 
 ; Ending a running Quillory, for the installer (UN empty) and the uninstaller (UN "un.").
+; Quillory is found by its executable's path among all processes, not by its window: a
+; window is found only on the installer's own desktop, while the program may run in
+; another user's session, on a terminal server, or while the installer runs as SYSTEM.
 !macro QUILLORY_PROCESS_FUNCTIONS UN
-  ; $R0: the program's main dialog, or 0 when none is open.
-  Function ${UN}FindMainDialog
-    StrCpy $R0 0
-    ${Do}
-      FindWindow $R0 "#32770" "${WINDOW_TITLE}" 0 $R0
-      ${If} $R0 == 0
-        ${Break}
-      ${EndIf}
-      System::Call 'user32::GetDlgItem(p R0, i ${STATUS_CONTROL}) p .R1'
-      ${If} $R1 != 0
-        ${Break}
-      ${EndIf}
-    ${Loop}
-  FunctionEnd
-
-  ; A prompt such as the update offer runs its own modal loop inside the program's main
-  ; thread, so the process cannot end while it is open. Once the dialog has been told to
-  ; exit, each such box of that process (pid on the stack) is answered "No", the answer
-  ; that starts nothing.
-  Function ${UN}AnswerPromptsNo
-    Exch $R5
+  ; Posts to the windows of process $ProcessId: "Exit" to its main dialog when $AskToExit
+  ; is 1, and "No" to each of its prompts. A prompt such as the update offer runs its own
+  ; modal loop inside the program's main thread, so the process cannot end while it is
+  ; open; "No" is the answer that starts nothing. It can open after Exit was posted
+  ; (while the update check's request still runs), so this is repeated while waiting.
+  Function ${UN}AnswerWindowsOf
     StrCpy $R6 0
     ${Do}
       FindWindow $R6 "#32770" "${WINDOW_TITLE}" 0 $R6
@@ -114,52 +146,100 @@ VIAddVersionKey "LegalCopyright" "Corvanta"
         ${Break}
       ${EndIf}
       System::Call 'user32::GetWindowThreadProcessId(p R6, *i .R7) i'
-      System::Call 'user32::GetDlgItem(p R6, i ${IDNO}) p .R8'
-      ${If} $R7 == $R5
-      ${AndIf} $R8 != 0
-        System::Call 'user32::PostMessage(p R6, i ${WM_COMMAND}, p ${IDNO}, p R8)'
+      ${If} $R7 == $ProcessId
+        System::Call 'user32::GetDlgItem(p R6, i ${STATUS_CONTROL}) p .R8'
+        ${If} $R8 != 0
+          ${If} $AskToExit == 1
+            System::Call 'user32::PostMessage(p R6, i ${WM_COMMAND}, p ${EXIT_COMMAND}, p 0)'
+          ${EndIf}
+        ${Else}
+          System::Call 'user32::GetDlgItem(p R6, i ${IDNO}) p .R8'
+          ${If} $R8 != 0
+            System::Call 'user32::PostMessage(p R6, i ${WM_COMMAND}, p ${IDNO}, p R8)'
+          ${EndIf}
+        ${EndIf}
       ${EndIf}
     ${Loop}
-    Pop $R5
   FunctionEnd
 
-  ; Asks a running Quillory to exit as its tray menu's "Exit" does, then waits until its
-  ; process has ended, at most ten seconds. Sets $QuilloryEnded.
-  Function ${UN}EndQuillory
-    Call ${UN}FindMainDialog
-    ${If} $R0 != 0
-      StrCpy $QuilloryWasRunning 1
-      System::Call 'user32::GetWindowThreadProcessId(p R0, *i .R2) i'
-      ; Opened before the request, so that the id cannot be reused before the wait.
-      ${If} $QuilloryProcess == 0
-        System::Call 'kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i R2) p .s'
-        Pop $QuilloryProcess
-      ${EndIf}
-      System::Call 'user32::PostMessage(p R0, i ${WM_COMMAND}, p ${EXIT_COMMAND}, p 0)'
-      Push $R2
-      Call ${UN}AnswerPromptsNo
+  ; Walks the running processes (CreateToolhelp32Snapshot, Process32First/Next) and, for
+  ; each whose image is $INSTDIR\Quillory.exe, or the last installation's when /D= chose
+  ; another folder, and that still runs, answers its windows.
+  ; Each process is opened afresh by its id, so a Quillory started again since the last
+  ; look is seen, and one that has ended is not. $RunningCount: how many were found.
+  Function ${UN}VisitQuilloryProcesses
+    StrCpy $RunningCount 0
+    System::Call 'kernel32::CreateToolhelp32Snapshot(i ${TH32CS_SNAPPROCESS}, i 0) p .R1'
+    ${If} $R1 == ${INVALID_HANDLE_VALUE}
+      Return
     ${EndIf}
-    ${If} $QuilloryProcess != 0
-      System::Call 'kernel32::WaitForSingleObject(p $QuilloryProcess, i ${EXIT_WAIT_MS}) i .R4'
-      ${If} $R4 == ${WAIT_OBJECT_0}
-        System::Call 'kernel32::CloseHandle(p $QuilloryProcess)'
-        StrCpy $QuilloryProcess 0
-        StrCpy $QuilloryEnded 1
-      ${Else}
-        StrCpy $QuilloryEnded 0
+    System::Alloc ${PROCESSENTRY32_SIZE}
+    Pop $R2
+    System::Call '*$R2(i ${PROCESSENTRY32_SIZE})'  ; dwSize
+    System::Call 'kernel32::${PROCESS32_FIRST}(p R1, p R2) i .R4'
+    ${DoWhile} $R4 != 0
+      System::Call '*$R2(i, i, i .s)'  ; th32ProcessID
+      Pop $ProcessId
+      System::Call 'kernel32::OpenProcess(i ${QUERY_AND_WAIT}, i 0, i $ProcessId) p .R3'
+      ${If} $R3 != 0
+        StrCpy $R5 ""
+        ; QueryFullProcessImageName: the Win32 path of the running image.
+        System::Call 'kernel32::QueryFullProcessImageName(p R3, i 0, t .R5, *i ${NSIS_MAX_STRLEN}) i .R4'
+        ; Compared without regard to case, as Windows does.
+        ${If} $R4 == 0
+          StrCpy $R4 ""
+        ${ElseIf} $R5 == "$INSTDIR\Quillory.exe"
+          StrCpy $R4 1
+        ${ElseIf} $PreviousDir != ""
+        ${AndIf} $R5 == "$PreviousDir\Quillory.exe"
+          StrCpy $R4 1
+        ${Else}
+          StrCpy $R4 ""
+        ${EndIf}
+        ${If} $R4 == 1
+          System::Call 'kernel32::WaitForSingleObject(p R3, i 0) i .R4'
+          ${If} $R4 == ${WAIT_TIMEOUT}
+            IntOp $RunningCount $RunningCount + 1
+            Call ${UN}AnswerWindowsOf
+          ${EndIf}
+        ${EndIf}
+        System::Call 'kernel32::CloseHandle(p R3)'
       ${EndIf}
-    ${ElseIf} $R0 != 0
-      StrCpy $QuilloryEnded 0  ; running, but its process cannot be waited for
-    ${Else}
+      System::Call 'kernel32::${PROCESS32_NEXT}(p R1, p R2) i .R4'
+    ${Loop}
+    System::Free $R2
+    System::Call 'kernel32::CloseHandle(p R1)'
+  FunctionEnd
+
+  ; Asks every running Quillory of this installation to exit as its tray menu's "Exit"
+  ; does, then waits up to ten seconds in short slices, answering its prompts in each.
+  ; Sets $QuilloryEnded (1 when none runs any more) and $QuilloryWasRunning.
+  Function ${UN}EndQuillory
+    StrCpy $AskToExit 1
+    StrCpy $R9 0
+    ${Do}
+      Call ${UN}VisitQuilloryProcesses
+      ${If} $RunningCount == 0
+      ${OrIf} $R9 >= ${EXIT_WAIT_SLICES}
+        ${Break}
+      ${EndIf}
+      StrCpy $QuilloryWasRunning 1
+      StrCpy $AskToExit 0
+      Sleep ${EXIT_WAIT_SLICE_MS}
+      IntOp $R9 $R9 + 1
+    ${Loop}
+    ${If} $RunningCount == 0
       StrCpy $QuilloryEnded 1
+    ${Else}
+      StrCpy $QuilloryEnded 0
     ${EndIf}
   FunctionEnd
 !macroend
 !insertmacro QUILLORY_PROCESS_FUNCTIONS ""
 !insertmacro QUILLORY_PROCESS_FUNCTIONS "un."
 
-; Windows will not let a running program's file be overwritten. Interactively the user
-; may retry or cancel; silently the file is replaced at the next restart.
+; Interactively the user may close Quillory and retry, or cancel; silently, a program
+; that is still running is updated through a rename (ReplaceWithNew).
 Function EndQuilloryBeforeUpdate
   ${Do}
     Call EndQuillory
@@ -171,6 +251,80 @@ Function EndQuilloryBeforeUpdate
     Abort "Quillory is still running; nothing was changed."
     retry:
   ${Loop}
+FunctionEnd
+
+; Ends the installation as failed: the exit code is not 0, the new files unpacked beside
+; the old ones are deleted, and nothing after this point (the uninstall entry in
+; particular) is written.
+!macro FAIL_INSTALL TEXT
+  Delete "$INSTDIR\Quillory.exe.new"
+  Delete "$INSTDIR\Uninstall.exe.new"
+  DetailPrint "${TEXT}"
+  SetErrorLevel ${INSTALL_FAILED}
+  Abort "${TEXT}"
+!macroend
+
+; Puts $R0.new in the place of $R0 without ever leaving neither: the old file is renamed
+; aside first (Windows lets a running program's file be renamed, never deleted or
+; overwritten), the new one takes its name, and only then is the old one deleted, at the
+; next restart while a program still runs from it. A failed step puts the old file back.
+Function ReplaceWithNew
+  StrCpy $OldFile ""
+  ${If} ${FileExists} "$R0"
+    System::Call 'kernel32::GetTickCount() i .r0'
+    StrCpy $OldFile "$R0.$0.old"
+    ClearErrors
+    Rename "$R0" "$OldFile"
+    ${If} ${Errors}
+      !insertmacro FAIL_INSTALL "$R0 is in use and could not be replaced."
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  Rename "$R0.new" "$R0"
+  ${If} ${Errors}
+    ${If} $OldFile != ""
+      Rename "$OldFile" "$R0"
+    ${EndIf}
+    !insertmacro FAIL_INSTALL "The new $R0 could not be put in place."
+  ${EndIf}
+  ${If} $OldFile != ""
+    ClearErrors
+    Delete "$OldFile"
+    ${If} ${Errors}
+      ; Not Delete /REBOOTOK: NSIS ignores whether MoveFileEx scheduled anything and sets
+      ; neither the error flag nor a result (MoveFileOnReboot in NSIS's util.c).
+      System::Call 'kernel32::MoveFileEx(t "$OldFile", p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i .r0'
+      ${If} $0 != 0
+        SetRebootFlag true
+        DetailPrint "$R0 is still in use: the old file is removed when Windows restarts."
+      ${Else}
+        DetailPrint "The old file could not be marked for removal: delete $OldFile later."
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; The new program and uninstaller are unpacked beside the old ones first, so that a failed
+; unpacking changes nothing. The uninstaller is replaced before the program: every
+; uninstaller removes every version, so a program that then cannot be replaced leaves the
+; old version with a working uninstaller, and the entry is not rewritten.
+Function PutFilesInPlace
+  Delete "$INSTDIR\Quillory.exe.new"
+  Delete "$INSTDIR\Uninstall.exe.new"
+  ClearErrors
+  File "/oname=Quillory.exe.new" "${QUILLORY_EXE}"
+  ${If} ${Errors}
+    !insertmacro FAIL_INSTALL "Quillory.exe could not be written to $INSTDIR."
+  ${EndIf}
+  ClearErrors
+  WriteUninstaller "$INSTDIR\Uninstall.exe.new"
+  ${If} ${Errors}
+    !insertmacro FAIL_INSTALL "Uninstall.exe could not be written to $INSTDIR."
+  ${EndIf}
+  StrCpy $R0 "$INSTDIR\Uninstall.exe"
+  Call ReplaceWithNew
+  StrCpy $R0 "$INSTDIR\Quillory.exe"
+  Call ReplaceWithNew
 FunctionEnd
 
 ; Starts Quillory as the signed-in user, never with the installer's administrator
@@ -289,22 +443,21 @@ FunctionEnd
 
 Function .onInit
   StrCpy $QuilloryWasRunning 0
-  StrCpy $QuilloryProcess 0
   StrCpy $QuilloryEnded 1
+  ReadRegStr $PreviousDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
+FunctionEnd
+
+Function SkipDirectoryOnUpdate
+  ${If} $PreviousDir != ""
+    Abort  ; in a page's pre function, Abort skips the page (NSIS manual, "Page")
+  ${EndIf}
 FunctionEnd
 
 Section "Quillory"
   SetShellVarContext all
   SetOutPath "$INSTDIR"
   Call EndQuilloryBeforeUpdate
-  ${If} $QuilloryEnded == 1
-    File "/oname=Quillory.exe" "${QUILLORY_EXE}"
-  ${Else}
-    File "/oname=Quillory.exe.update" "${QUILLORY_EXE}"
-    Rename /REBOOTOK "$INSTDIR\Quillory.exe.update" "$INSTDIR\Quillory.exe"
-    DetailPrint "Quillory is still running: it is updated when Windows restarts."
-  ${EndIf}
-  WriteUninstaller "$INSTDIR\Uninstall.exe"
+  Call PutFilesInPlace
 
   CreateDirectory "$SMPROGRAMS\Quillory"
   CreateShortCut "$SMPROGRAMS\Quillory\Quillory.lnk" "$INSTDIR\Quillory.exe"
@@ -315,7 +468,7 @@ Section "Quillory"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Quillory.exe,0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S _?=$INSTDIR'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -338,10 +491,161 @@ Function .onInstSuccess
   ${EndIf}
 FunctionEnd
 
+; Started as the uninstall entry's QuietUninstallString says (silently, in place, with
+; _?=), the uninstaller runs a copy of itself from the temporary folder, waits for it and
+; passes its exit code on, so that the caller sees the end of the removal. (Started
+; without _?=, NSIS itself runs such a copy, but the original returns at once.) NSIS keeps
+; its own file open while it runs, sharing reading only, so Uninstall.exe cannot be
+; deleted or moved while this waits: a last copy removes it and the folder as soon as
+; this process has ended.
 Function un.onInit
   StrCpy $QuilloryWasRunning 0
-  StrCpy $QuilloryProcess 0
   StrCpy $QuilloryEnded 1
+  StrCpy $WaitingUninstaller 0
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/AFTER=" $R1
+  ${IfNot} ${Errors}
+    ; The last copy: wait for the uninstaller that started it, then remove its file,
+    ; retrying briefly while the system still holds it, else at the next restart.
+    System::Call 'kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i R1) p .R2'
+    ${If} $R2 != 0
+      System::Call 'kernel32::WaitForSingleObject(p R2, i ${LAST_COPY_WAIT_MS}) i'
+      System::Call 'kernel32::CloseHandle(p R2)'
+    ${EndIf}
+    ${ForEach} $R3 1 ${LAST_COPY_TRIES} + 1
+      Delete "$INSTDIR\Uninstall.exe"
+      ${IfNot} ${FileExists} "$INSTDIR\Uninstall.exe"
+        ${Break}
+      ${EndIf}
+      Sleep ${EXIT_WAIT_SLICE_MS}
+    ${Next}
+    Call un.RemoveUninstallerFolder
+    Quit
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/WAITED" $R1
+  ${IfNot} ${Errors}
+    StrCpy $WaitingUninstaller 1
+  ${EndIf}
+  ${If} ${Silent}
+  ${AndIf} $EXEDIR == $INSTDIR
+    InitPluginsDir
+    ClearErrors
+    CopyFiles /SILENT "$EXEPATH" "$PLUGINSDIR\Uninstall.exe"
+    ${IfNot} ${Errors}
+      ClearErrors
+      ExecWait '"$PLUGINSDIR\Uninstall.exe" /S /WAITED _?=$INSTDIR' $0
+      ${IfNot} ${Errors}
+        SetErrorLevel $0
+        System::Call 'kernel32::GetCurrentProcessId() i .r1'
+        ClearErrors
+        Exec '"$PLUGINSDIR\Uninstall.exe" /S /AFTER=$1 _?=$INSTDIR'
+        ${If} ${Errors}
+          ; No last copy: this process holds Uninstall.exe until it ends.
+          Call un.RemoveUninstallerFolder
+          ${If} $0 == 0
+          ${AndIf} ${RebootFlag}
+            SetErrorLevel ${ERROR_SUCCESS_REBOOT_REQUIRED}
+          ${EndIf}
+        ${EndIf}
+        Quit
+      ${EndIf}
+    ${EndIf}
+    ; No copy could run: the removal runs here, and Uninstall.exe goes at the restart.
+  ${EndIf}
+FunctionEnd
+
+; Uninstall.exe and the installation's folder, or at the next restart what is still held.
+; The folder is $INSTDIR, written by the installer as administrator, so a deletion there
+; at the restart stays in it.
+Function un.RemoveUninstallerFolder
+  Delete /REBOOTOK "$INSTDIR\Uninstall.exe"
+  RMDir /REBOOTOK "$INSTDIR"
+FunctionEnd
+
+; The uninstaller's own file: kept for the last copy while an uninstaller waits for this
+; one, else deleted (at the restart if it still runs).
+Function un.RemoveUninstaller
+  ${If} $WaitingUninstaller == 1
+    Return
+  ${EndIf}
+  Delete /REBOOTOK "$INSTDIR\Uninstall.exe"
+FunctionEnd
+
+; The string SID of the user that a process runs as, or "" ($R0: process id).
+Function un.ProcessUserSid
+  StrCpy $R1 ""
+  StrCpy $R3 0
+  System::Call 'kernel32::OpenProcess(i ${PROCESS_QUERY_LIMITED_INFORMATION}, i 0, i R0) p .R2'
+  ${If} $R2 != 0
+    System::Call 'advapi32::OpenProcessToken(p R2, i ${TOKEN_QUERY}, *p .R3) i'
+    System::Call 'kernel32::CloseHandle(p R2)'
+  ${EndIf}
+  ${If} $R3 != 0
+    ; TOKEN_USER: a SID_AND_ATTRIBUTES whose first member points to the SID.
+    System::Alloc 256
+    Pop $R4
+    System::Call 'advapi32::GetTokenInformation(p R3, i ${TOKEN_USER_CLASS}, p R4, i 256, *i .R5) i .R6'
+    ${If} $R6 != 0
+      System::Call '*$R4(p .R7)'
+      System::Call 'advapi32::ConvertSidToStringSid(p R7, *p .R8) i .R6'
+      ${If} $R6 != 0
+        System::Call '*$R8(&t${NSIS_MAX_STRLEN} .R1)'
+        System::Call 'kernel32::LocalFree(p R8)'
+      ${EndIf}
+    ${EndIf}
+    System::Free $R4
+    System::Call 'kernel32::CloseHandle(p R3)'
+  ${EndIf}
+FunctionEnd
+
+; When another account's administrator credentials elevated the uninstaller, HKCU and the
+; user's folders are that administrator's. The signed-in user is the one whose shell runs
+; (GetShellWindow): when that user differs, their Run value and settings key (with the
+; stored ID) are removed through HKEY_USERS. Their data folder is left to them: its path
+; comes from their own registry and profile, which they can point anywhere (a junction
+; included), and a deletion there with administrator rights would delete whatever it
+; points to.
+Function un.CleanShellUser
+  System::Call 'user32::GetShellWindow() p .r0'
+  ${If} $0 == 0
+    Return
+  ${EndIf}
+  System::Call 'user32::GetWindowThreadProcessId(p r0, *i .R0) i'
+  Call un.ProcessUserSid
+  StrCpy $2 $R1
+  System::Call 'kernel32::GetCurrentProcessId() i .R0'
+  Call un.ProcessUserSid
+  ${If} $2 == ""
+  ${OrIf} $2 == $R1
+    Return
+  ${EndIf}
+  DeleteRegValue HKU "$2\${RUN_KEY}" "Quillory"
+  DeleteRegKey HKU "$2\${SETTINGS_KEY}"
+FunctionEnd
+
+; $R1: 1 when neither the folder $R0 nor any folder above it is a reparse point (a
+; junction or symbolic link), so that a deletion in it stays in it; else 0.
+Function un.IsPlainFolder
+  StrCpy $R1 1
+  StrCpy $R2 $R0
+  ${Do}
+    System::Call 'kernel32::GetFileAttributes(t R2) i .R3'
+    ${If} $R3 != -1
+      IntOp $R3 $R3 & ${FILE_ATTRIBUTE_REPARSE_POINT}
+      ${If} $R3 != 0
+        StrCpy $R1 0
+        ${Break}
+      ${EndIf}
+    ${EndIf}
+    StrCpy $R3 $R2
+    ${GetParent} $R3 $R2
+    ${If} $R2 == ""
+    ${OrIf} $R2 == $R3
+      ${Break}
+    ${EndIf}
+  ${Loop}
 FunctionEnd
 
 Section "Uninstall"
@@ -354,18 +658,33 @@ Section "Uninstall"
   ; that holds the stored ID, a credential that must not outlive the program.
   DeleteRegValue HKCU "${RUN_KEY}" "Quillory"
   DeleteRegKey HKCU "${SETTINGS_KEY}"
-  Corvanta_NSIS_Plugin::Uninstall_Quillory
-  ; Whatever the plug-in could not delete (a log a still running program holds open)
-  ; goes at the next restart.
+  Call un.CleanShellUser
+  ; The data folder, only when no junction or link leads elsewhere: the plug-in's
+  ; clean-up, then whatever it left. Never at the restart: the folder is the user's, and
+  ; by then it may lead anywhere.
   SetShellVarContext current
-  Delete /REBOOTOK "$LOCALAPPDATA\Quillory\*.*"
-  RMDir /REBOOTOK "$LOCALAPPDATA\Quillory"
+  StrCpy $R0 "$LOCALAPPDATA\Quillory"
+  Call un.IsPlainFolder
+  ${If} $R1 == 1
+    Corvanta_NSIS_Plugin::Uninstall_Quillory
+    Delete "$LOCALAPPDATA\Quillory\*.*"
+    RMDir "$LOCALAPPDATA\Quillory"
+  ${EndIf}
+  ${If} ${FileExists} "$LOCALAPPDATA\Quillory\*.*"
+    DetailPrint "$LOCALAPPDATA\Quillory was left: remove it when Quillory no longer runs."
+  ${EndIf}
 
   SetShellVarContext all
   Delete /REBOOTOK "$INSTDIR\Quillory.exe"
-  Delete /REBOOTOK "$INSTDIR\Quillory.exe.update"
-  Delete /REBOOTOK "$INSTDIR\Uninstall.exe"
-  RMDir /REBOOTOK "$INSTDIR"
+  Delete /REBOOTOK "$INSTDIR\Quillory.exe.*.old"
+  Delete /REBOOTOK "$INSTDIR\Uninstall.exe.*.old"
+  ; Left by an update that failed part way.
+  Delete "$INSTDIR\Quillory.exe.new"
+  Delete "$INSTDIR\Uninstall.exe.new"
+  Call un.RemoveUninstaller
+  ${If} $WaitingUninstaller == 0
+    RMDir /REBOOTOK "$INSTDIR"
+  ${EndIf}
   Delete "$SMPROGRAMS\Quillory\Quillory.lnk"
   RMDir "$SMPROGRAMS\Quillory"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -8,12 +8,16 @@
 namespace corvanta {
 namespace {
 
-// The whole file, or nothing with GetLastError() telling why. Shared for reading and
-// writing, as the C runtime's fopen(path, "r") shares it, so that a file another
-// program holds open for writing is still read.
-std::optional<std::string> ReadWholeFile(const TString& path) {
-  FileHandle file(CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+// Reading a value shares the file as the C runtime's fopen(path, "r") does, so that a file
+// another program holds open for writing is still read.
+constexpr DWORD kShareForReading = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// Rewriting it shares reading only: a write in progress by another program then fails the
+// open (ERROR_SHARING_VIOLATION) instead of being copied half-written over the file.
+constexpr DWORD kShareForRewriting = FILE_SHARE_READ;
+
+// The whole file, or nothing with GetLastError() telling why.
+std::optional<std::string> ReadWholeFile(const TString& path, DWORD share) {
+  FileHandle file(CreateFile(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::nullopt;
   std::string bytes;
   char chunk[4096];
@@ -49,14 +53,14 @@ DWORD WriteNewFile(const TString& path, const std::string& bytes) {
 }  // namespace
 
 TString ReadConfigValue(const TString& file, std::string_view key, const TString& defaultValue) {
-  const std::optional<std::string> bytes = ReadWholeFile(file);
+  const std::optional<std::string> bytes = ReadWholeFile(file, kShareForReading);
   if (!bytes) return defaultValue;
   const std::optional<std::string> value = FindConfigValue(FromTextMode(*bytes), key);
   return value ? FromAnsiCodePage(*value) : defaultValue;
 }
 
 DWORD WriteConfigValue(const TString& file, std::string_view key, const TString& value) {
-  const std::optional<std::string> bytes = ReadWholeFile(file);
+  const std::optional<std::string> bytes = ReadWholeFile(file, kShareForRewriting);
   if (!bytes) return GetLastError();
   std::string valueBytes;
   if (!ToAnsiCodePage(value, valueBytes)) return ERROR_NO_UNICODE_TRANSLATION;

@@ -98,9 +98,14 @@ check "installed program still running" kill -0 "$program_pid"
 # Started with Windows, as the program's option sets it.
 wine64_run reg add "$run_key" /v Quillory /t REG_SZ /d '"C:\Program Files (x86)\Quillory\Quillory.exe"' /f
 
-# Uninstall as Windows starts it: the uninstaller copies itself to the temporary folder
-# and returns at once, so wait for every process of the prefix, the program included.
-"$loader32" 'C:\Program Files (x86)\Quillory\Uninstall.exe' /S >/dev/null 2>&1
+# Uninstall as the entry's QuietUninstallString starts it: it returns when the removal is
+# done (it waits for its copy in the temporary folder), with 0 or 3010.
+"$loader32" 'C:\Program Files (x86)\Quillory\Uninstall.exe' /S '_?=C:\Program Files (x86)\Quillory' >/dev/null 2>&1
+status=$?
+check "silent uninstall finished with 0 or 3010 (got $status)" test "$status" -eq 0 -o "$status" -eq $((3010 & 255))
+# Its last copy may already have removed Uninstall.exe and the folder.
+left=$(ls "$drive_c/Program Files (x86)/Quillory" 2>/dev/null)
+check "at most the waiting Uninstall.exe left when it returned" test -z "$left" -o "$left" = Uninstall.exe
 timeout 120 /usr/lib/wine/wineserver -w
 check "running program ended by the uninstaller" ended "$program_pid"
 wait "$program_pid" 2>/dev/null

@@ -1,41 +1,195 @@
 #!/usr/bin/env bash
-# The release folder as `bash scripts/package.sh` makes it from the two Windows builds.
-# Prints "PASS <check>" or "FAIL <check>: reason" per check; exits non-zero on a failure.
+# The release folder as `bash scripts/package.sh` makes it from the two Windows builds:
+# its contents and the plug-in zip's layout (the example built against the unpacked zip in
+# every flavour and run under Wine in amd64-unicode); the same release built a second time
+# in another folder, byte for byte; and a release signed with a throwaway certificate
+# authority, every signature verified, the signed files equal to the unsigned ones but for
+# their signatures. Prints "PASS <check>" or "FAIL <check>: reason" per check and the
+# seconds the second build and the signing took; exits non-zero on a failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 failures=0
 pass() { echo "PASS release: $1"; }
 fail() { echo "FAIL release: $1: $2"; failures=$((failures + 1)); }
+expect() {  # expect <name> <command...>
+  local name=$1
+  shift
+  if "$@"; then pass "$name"; else fail "$name" "command failed: $*"; fi
+}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 
+# The release is built from committed sources; the second build takes the same time.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 if ! log=$(bash scripts/package.sh 2>&1); then
   fail "package.sh" "$(tail -3 <<<"$log" | tr '\n' ' ')"
   exit 1
 fi
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows-x86/CMakeCache.txt)
-zip="dist/Corvanta_NSIS_Plugin-$version.zip"
-expected="Corvanta_NSIS_Plugin-$version.zip Quillory-$version-setup.exe SHA256SUMS"
+installer="Quillory-$version-setup.exe"
+zip_name="Corvanta_NSIS_Plugin-$version.zip"
+expected="$zip_name $installer SHA256SUMS"
 actual=$(ls dist | tr '\n' ' ' | sed 's/ $//')
 [ "$actual" = "$expected" ] && pass "dist holds $expected" || fail "dist holds $expected" "$actual"
-cmp -s "dist/Quillory-$version-setup.exe" "build/windows-x86/installer/Quillory-$version-setup.exe" &&
-  pass "installer is the build's x86-ansi installer" || fail "installer is the build's x86-ansi installer" "differs"
-(cd dist && sha256sum --quiet -c SHA256SUMS) && pass "SHA256SUMS match" || fail "SHA256SUMS match" "mismatch"
+expect "installer is the build's x86-ansi installer" cmp -s "dist/$installer" "build/windows-x86/installer/$installer"
+expect "SHA256SUMS match" bash -c "cd dist && sha256sum --quiet -c SHA256SUMS"
 
-unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
-unzip -q "$zip" -d "$unpacked"
+# --- The plug-in zip as NSIS users lay it out.
+unpacked=$scratch/zip
+unzip -q "dist/$zip_name" -d "$unpacked"
+layout="Docs/Corvanta_NSIS_Plugin/README.md
+Examples/Corvanta_NSIS_Plugin/example.nsi
+Include/Corvanta_NSIS_Plugin.nsh
+Plugins/amd64-unicode/Corvanta_NSIS_Plugin.dll
+Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll
+Plugins/x86-unicode/Corvanta_NSIS_Plugin.dll"
+listed=$(unzip -Z1 "dist/$zip_name")
+[ "$listed" = "$layout" ] && pass "zip holds exactly the NSIS layout, in sorted order" ||
+  fail "zip holds exactly the NSIS layout, in sorted order" "$(tr '\n' ' ' <<<"$listed")"
 for flavour in x86-ansi x86-unicode amd64-unicode; do
   build=build/windows-x86
   [ "$flavour" = amd64-unicode ] && build=build/windows-x64
-  cmp -s "$unpacked/Plugins/$flavour/Corvanta_NSIS_Plugin.dll" "$build/Plugins/$flavour/Corvanta_NSIS_Plugin.dll" &&
-    pass "zip holds Plugins/$flavour/Corvanta_NSIS_Plugin.dll" ||
-    fail "zip holds Plugins/$flavour/Corvanta_NSIS_Plugin.dll" "missing or different"
+  expect "zip holds the build's Plugins/$flavour/Corvanta_NSIS_Plugin.dll" \
+    cmp -s "$unpacked/Plugins/$flavour/Corvanta_NSIS_Plugin.dll" "$build/Plugins/$flavour/Corvanta_NSIS_Plugin.dll"
 done
-example="$unpacked/Examples/Corvanta_NSIS_Plugin/example.nsi"
+exports="Uninstall_Zephrane Uninstall_Lumivex Uninstall_Quillory Uninstall_Dravelle Uninstall_Orbrath
+         Update_File_Locations_Zephrane Upload_Info"
 missing=""
-for export in Uninstall_Zephrane Uninstall_Lumivex Uninstall_Quillory Uninstall_Dravelle Uninstall_Orbrath \
-              Update_File_Locations_Zephrane Upload_Info; do
-  grep -q "Corvanta_NSIS_Plugin::$export" "$example" 2>/dev/null || missing+="$export "
+for export in $exports; do
+  grep -q "^!macro Corvanta_$export\b" "$unpacked/Include/Corvanta_NSIS_Plugin.nsh" || missing+="macro:$export "
+  grep -q "^  Corvanta_NSIS_Plugin::$export\b" "$unpacked/Include/Corvanta_NSIS_Plugin.nsh" || missing+="call:$export "
+  grep -q "\${Corvanta_$export}" "$unpacked/Examples/Corvanta_NSIS_Plugin/example.nsi" || missing+="example:$export "
+  grep -q "^### .*\b$export\b" "$unpacked/Docs/Corvanta_NSIS_Plugin/README.md" || missing+="docs:$export "
 done
-[ -z "$missing" ] && pass "example script calls every export" || fail "example script calls every export" "$missing"
+[ -z "$missing" ] && pass "include, example and docs cover every export" ||
+  fail "include, example and docs cover every export" "$missing"
+for flavour in x86-ansi x86-unicode; do
+  expect "example builds against the unpacked zip for $flavour" \
+    makensis -V1 -DTARGET=$flavour "-DPLUGIN_DIR=$unpacked/Plugins" "-DINCLUDE_DIR=$unpacked/Include" \
+    "-DOUT_FILE=$scratch/example-$flavour.exe" "$unpacked/Examples/Corvanta_NSIS_Plugin/example.nsi"
+done
+# The 64-bit one runs: its installer and uninstaller under Wine, results read back.
+run_log=$(bash tests/plugin/scripts/nsis_plugin_e2e.sh "$unpacked/Plugins/amd64-unicode" "$scratch/example-run" \
+            amd64-unicode "$unpacked" 2>&1)
+run_status=$?
+grep '^FAIL' <<<"$run_log" | sed 's/^FAIL /FAIL release: example from the zip under Wine: /'
+((run_status == 0)) && pass "example from the zip runs under Wine (amd64-unicode): $(grep -c '^PASS' <<<"$run_log") checks" ||
+  failures=$((failures + 1))
+
+# --- Reproducible: the same sources in another folder, built without the compiler cache
+# (a cache could hand this folder's objects to the other and hide a path that leaks).
+second=$scratch/second-folder/quillory
+mkdir -p "$second"
+git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$second"
+started=$SECONDS
+if ! log=$(cd "$second" && CCACHE_DISABLE=1 bash scripts/package.sh 2>&1); then
+  fail "second release build in another folder" "$(tail -3 <<<"$log" | tr '\n' ' ')"
+  exit 1
+fi
+echo "release: the second build took $((SECONDS - started)) s"
+for file in "$installer" "$zip_name" SHA256SUMS; do
+  expect "rebuilt in another folder: dist/$file is byte-identical" cmp "dist/$file" "$second/dist/$file"
+done
+for file in bin/Quillory.exe zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll zip/Plugins/x86-unicode/Corvanta_NSIS_Plugin.dll \
+            zip/Plugins/amd64-unicode/Corvanta_NSIS_Plugin.dll; do
+  expect "rebuilt in another folder: $(basename "$(dirname "$file")")/$(basename "$file") is byte-identical" \
+    cmp "build/package/$file" "$second/build/package/$file"
+done
+leaks=""
+for file in "$second"/build/package/bin/Quillory.exe "$second"/build/package/zip/Plugins/*/*.dll "$second"/dist/*.exe; do
+  strings -a -e s "$file" | grep -q -e "$second" -e "$root" && leaks+="$file "
+  strings -a -e l "$file" | grep -q -e "$second" -e "$root" && leaks+="$file(UTF-16) "
+done
+[ -z "$leaks" ] && pass "no build folder named in a shipped file" || fail "no build folder named in a shipped file" "$leaks"
+
+# --- Signed with a throwaway certificate authority.
+started=$SECONDS
+ca=$scratch/ca
+mkdir -p "$ca"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$ca/ca.key" -out "$ca/ca.pem" -days 2 -subj "/CN=Quillory test CA" \
+  -addext basicConstraints=critical,CA:true -addext keyUsage=critical,keyCertSign >/dev/null 2>&1
+# The signer's key is encrypted, as a real one should be, so the password file is used.
+printf 'test signer password\n' >"$ca/sign.pass"
+openssl req -newkey rsa:2048 -passout "file:$ca/sign.pass" -keyout "$ca/sign.key" -out "$ca/sign.csr" \
+  -subj "/CN=Quillory test signer" >/dev/null 2>&1
+printf 'basicConstraints=CA:false\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >"$ca/ext"
+openssl x509 -req -in "$ca/sign.csr" -CA "$ca/ca.pem" -CAkey "$ca/ca.key" -CAcreateserial -days 2 -extfile "$ca/ext" \
+  -out "$ca/sign.pem" >/dev/null 2>&1
+if ! log=$(cd "$second" && bash scripts/package.sh --cert "$ca/sign.pem" --key "$ca/sign.key" --key-password-file "$ca/sign.pass" 2>&1); then
+  fail "signed release" "$(tail -3 <<<"$log" | tr '\n' ' ')"
+  exit 1
+fi
+signed=$second
+verify() {
+  local out
+  out=$(osslsigncode verify -CAfile "$ca/ca.pem" -in "$1" 2>&1)
+  grep -q '^Signature verification: ok' <<<"$out" && grep -q '^Message digest algorithm *: SHA256' <<<"$out"
+}
+# The check itself must fail on a changed file: one byte of a signed copy flipped.
+python3 - "$signed/build/package/bin/Quillory.exe" "$scratch/tampered.exe" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[0x400] ^= 1
+open(sys.argv[2], "wb").write(data)
+PY
+fails_verification() { ! verify "$1"; }
+expect "signed: a copy with one byte changed fails verification" fails_verification "$scratch/tampered.exe"
+expect "signed: the installer verifies against the CA" verify "$signed/dist/$installer"
+expect "signed: Quillory.exe verifies against the CA" verify "$signed/build/package/bin/Quillory.exe"
+for dll in "$signed"/build/package/zip/Plugins/*/Corvanta_NSIS_Plugin.dll; do
+  expect "signed: Plugins/$(basename "$(dirname "$dll")") DLL verifies against the CA" verify "$dll"
+done
+rm -rf "$scratch/signed-zip"
+unzip -q "$signed/dist/$zip_name" -d "$scratch/signed-zip"
+expect "signed: the zip carries the signed DLLs" cmp -s "$scratch/signed-zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll" \
+  "$signed/build/package/zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll"
+expect "signed: SHA256SUMS match" bash -c "cd '$signed/dist' && sha256sum --quiet -c SHA256SUMS"
+# Only the signature differs: removed, the unsigned reproducible bytes are left, but for
+# the PE header's checksum (which signing recomputes) and zeros at the end (the padding
+# before a signature; osslsigncode trims trailing zeros when it removes one).
+same_but_padding() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+def normal(path):
+    data = bytearray(open(path, "rb").read())
+    checksum = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 64
+    data[checksum:checksum + 4] = bytes(4)
+    return bytes(data).rstrip(b"\0")
+sys.exit(0 if normal(sys.argv[1]) == normal(sys.argv[2]) else 1)
+PY
+}
+for file in bin/Quillory.exe zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll zip/Plugins/x86-unicode/Corvanta_NSIS_Plugin.dll \
+            zip/Plugins/amd64-unicode/Corvanta_NSIS_Plugin.dll; do
+  osslsigncode remove-signature -in "$signed/build/package/$file" -out "$scratch/unsigned.bin" >/dev/null 2>&1
+  expect "signed $(basename "$(dirname "$file")")/$(basename "$file") is the unsigned build plus its signature" \
+    same_but_padding "$scratch/unsigned.bin" "build/package/$file"
+  rm -f "$scratch/unsigned.bin"
+done
+# The uninstaller that an installed installer writes, from an amd64-unicode installer made
+# by the same script and signing step, installed under Wine beside an unsigned one.
+x64_exe=$root/build/windows-x64/bin/Quillory.exe
+x64_plugins=$root/build/windows-x64/Plugins/amd64-unicode
+makensis -V1 -DARCH=amd64-unicode "-DPLUGIN_DIR=$x64_plugins" "-DQUILLORY_EXE=$x64_exe" "-DVERSION=$version" \
+  "-DOUT_FILE=$scratch/unsigned-amd64.exe" installer/quillory.nsi
+QUILLORY_SIGN_CERT=$ca/sign.pem QUILLORY_SIGN_KEY=$ca/sign.key QUILLORY_SIGN_KEY_PASSWORD_FILE=$ca/sign.pass \
+  makensis -V1 -DARCH=amd64-unicode "-DPLUGIN_DIR=$x64_plugins" "-DQUILLORY_EXE=$x64_exe" "-DVERSION=$version" \
+  "-DOUT_FILE=$scratch/signed-amd64.exe" "-DSIGN_COMMAND=bash '$root/scripts/sign_file.sh'" installer/quillory.nsi
+(
+  source tests/plugin/scripts/e2e_lib.sh
+  e2e_start "$scratch/uninstaller-run"
+  wine_run "$scratch/unsigned-amd64.exe" /S '/D=C:\Unsigned'
+  wine_run "$scratch/signed-amd64.exe" /S '/D=C:\Signed'
+  cp "$(c_path Unsigned/Uninstall.exe)" "$scratch/uninstall-unsigned.exe" 2>/dev/null
+  cp "$(c_path Signed/Uninstall.exe)" "$scratch/uninstall-signed.exe" 2>/dev/null
+) >/dev/null 2>&1
+expect "signed: the uninstaller written by the installed installer verifies against the CA" \
+  verify "$scratch/uninstall-signed.exe"
+osslsigncode remove-signature -in "$scratch/uninstall-signed.exe" -out "$scratch/uninstall-stripped.exe" >/dev/null 2>&1
+expect "signed uninstaller is the unsigned one plus its signature" \
+  same_but_padding "$scratch/uninstall-stripped.exe" "$scratch/uninstall-unsigned.exe"
+expect "a signing command that fails stops makensis" bash -c "! makensis -V1 -DARCH=amd64-unicode -DPLUGIN_DIR=$x64_plugins \
+  -DQUILLORY_EXE=$x64_exe -DVERSION=$version -DOUT_FILE=$scratch/never.exe -DSIGN_COMMAND=false installer/quillory.nsi \
+  >/dev/null 2>&1 && test ! -e $scratch/never.exe"
+echo "release: the signing check took $((SECONDS - started)) s"
 exit $((failures > 0))

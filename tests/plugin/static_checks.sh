@@ -61,7 +61,7 @@ check_dll x86-unicode
 example_out=$(mktemp -d)
 for flavour in x86-ansi x86-unicode; do
   if log=$(makensis -V2 -DTARGET=$flavour "-DPLUGIN_DIR=$build/Plugins" "-DOUT_FILE=$example_out/example-$flavour.exe" \
-             "$source_dir/plugin/example.nsi" 2>&1); then
+             "-DINCLUDE_DIR=$source_dir/plugin" "$source_dir/plugin/example.nsi" 2>&1); then
     pass "example script builds for $flavour"
   else
     fail "example script builds for $flavour" "$(tail -3 <<<"$log" | tr '\n' ' ')"

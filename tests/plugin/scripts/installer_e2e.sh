@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Quillory's own installer as the build makes it (amd64-unicode, with the x64 program),
 # run silently under Wine as a user would: install into a chosen folder; update over a
-# running Quillory; update while a program that will not exit holds the file; uninstall
-# through the normal path while Quillory runs with its update prompt open. Results are
+# running Quillory; update into another folder while Quillory runs from the last one;
+# update while a Quillory that no installer finds by its window holds
+# the file (moved aside, restart pending) or locks it (fails, nothing changed); update
+# while an update prompt opens after Exit; the silent uninstall as the uninstall entry
+# runs it, while Quillory runs with its update prompt open. Results are
 # read back from disk, the registry, the processes and the loopback report server.
 #   installer_e2e.sh <setup.exe> <the Quillory.exe inside it> <stand-in exe> <window_tool exe>
 #                    <reference service> <version> <work folder>
@@ -65,7 +68,7 @@ expect_value Publisher Corvanta
 expect_value DisplayIcon "$program_dir_win\\Quillory.exe,0"
 expect_value InstallLocation "$program_dir_win"
 expect_value UninstallString "\"$program_dir_win\\Uninstall.exe\""
-expect_value QuietUninstallString "\"$program_dir_win\\Uninstall.exe\" /S"
+expect_value QuietUninstallString "\"$program_dir_win\\Uninstall.exe\" /S _?=$program_dir_win"
 expect_value NoModify 0x1
 expect_value NoRepair 0x1
 size_kb=$(( ($(stat -c %s "$program_dir/Quillory.exe") + $(stat -c %s "$program_dir/Uninstall.exe")) / 1024 ))
@@ -89,26 +92,85 @@ check "Quillory started again from the installed file" until_true 5 quillory_pid
 "$WINE" "$window_tool" post-command "$title" 193 >/dev/null 2>&1
 check "restarted Quillory exits on its Exit command" until_true 15 bash -c "! pgrep -f 'C:\\\\Apps\\\\Quillory\\\\Quillory\\.exe' >/dev/null"
 
-# --- An update while a program that will not exit holds the window: after ten seconds
-# the silent installer leaves the new file for the next restart and says so.
-"$WINE" "$stub_exe" --ignore-exit 'C:\stand-in-asked' >/dev/null 2>&1 &
+# --- An update that /D= sends to another folder while Quillory runs from the last
+# installation's: that Quillory is ended too, although it is not in the new folder. The
+# installation is then moved back for the cases below.
+moved_dir_win='C:\Apps\Moved'
+start_installed
+check "Quillory running before the update into another folder" until_true 40 main_dialog_open
+wine_run "$installer" /S "/D=$moved_dir_win"
+status=$?
+check "update into another folder finished (exit code $status)" test "$status" -eq 0
+check "Quillory of the last installation's folder ended" until_true 5 gone "$program_pid"
+check "uninstall entry names the new folder" test "$(reg_value "$uninstall_key" InstallLocation)" = "$moved_dir_win"
+check "Quillory runs again, from the new folder" until_true 40 main_dialog_open
+"$WINE" "$window_tool" post-command "$title" 193 >/dev/null 2>&1
+check "moved Quillory exits on its Exit command" until_true 15 bash -c "! pgrep -f 'C:\\\\Apps\\\\Moved\\\\Quillory\\.exe' >/dev/null"
+wine_run "$installer" /S "/D=$program_dir_win"
+rm -rf "$(c_path Apps/Moved)"
+
+# --- An update while a Quillory runs that no installer finds by its window (a window
+# class of its own, as when it runs in another user's session): its file cannot be deleted
+# or overwritten, only renamed, as Windows treats a running program's file. The old file
+# is moved aside and left for the restart; the new one is in place and the entry says so.
+printf 'older build' >>"$program_dir/Quillory.exe"
+wine_run reg add "$uninstall_key" /v DisplayVersion /t REG_SZ /d 0.0.1 /f
+"$WINE" "$stub_exe" --hold-image "$program_dir_win\\Quillory.exe" 'C:\stand-in-holds' >/dev/null 2>&1 &
 stub_pid=$!
 extra_pids+=("$stub_pid")
-check "stand-in running" until_true 40 main_dialog_open
+check "stand-in holds the program's image" until_true 40 test -f "$(c_path stand-in-holds)"
 wine_run "$installer" /S
 status=$?
-check "stand-in was asked to exit" test -f "$(c_path stand-in-asked)"
 # 3010, ERROR_SUCCESS_REBOOT_REQUIRED; a Unix exit status keeps its low eight bits.
 check "exit code says a restart is needed (3010 & 255, got $status)" test "$status" -eq $((3010 & 255))
-check "new file left to replace Quillory.exe at the restart" bash -c "[[ '$(pending_renames)' == *'Quillory.exe.update'* ]]"
-check "no second copy started while the old one runs" bash -c "! pgrep -f 'C:\\\\Apps\\\\Quillory\\\\Quillory\\.exe' >/dev/null"
+check "new program in place beside the running one" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
+check "uninstall entry says the new version" test "$(reg_value "$uninstall_key" DisplayVersion)" = "$version"
+check "old program left for deletion at the restart" bash -c "[[ '$(pending_renames)' == *'Quillory.exe.'*'.old'* ]]"
+check "no second copy started while the old one runs" \
+  bash -c "! pgrep -af 'C:\\\\Apps\\\\Quillory\\\\Quillory\\.exe' | grep -v -- --hold-image"
 kill "$stub_pid" 2>/dev/null
 wait "$stub_pid" 2>/dev/null
 wine_run reg delete "$session_key" /v PendingFileRenameOperations /f
-rm -f "$program_dir/Quillory.exe.update"
+rm -f "$program_dir"/Quillory.exe.*.old
 
-# --- Uninstall through the normal path (the uninstaller copies itself to a temporary
-# folder and runs from there) while Quillory runs with its update prompt open.
+# --- A program file that can be neither renamed nor replaced: the update fails with an
+# exit code that says so and changes nothing, the old version's entry included.
+printf 'older build' >>"$program_dir/Quillory.exe"
+cp "$program_dir/Quillory.exe" "$work/older.exe"
+wine_run reg add "$uninstall_key" /v DisplayVersion /t REG_SZ /d 0.0.1 /f
+"$WINE" "$stub_exe" --lock "$program_dir_win\\Quillory.exe" 'C:\stand-in-locks' >/dev/null 2>&1 &
+stub_pid=$!
+extra_pids+=("$stub_pid")
+check "stand-in locks the program's file" until_true 40 test -f "$(c_path stand-in-locks)"
+wine_run "$installer" /S
+status=$?
+check "update failed with its own exit code (got $status)" test "$status" -ne 0 -a "$status" -ne $((3010 & 255))
+check "old program untouched" cmp -s "$work/older.exe" "$program_dir/Quillory.exe"
+check "uninstall entry still says the old version" test "$(reg_value "$uninstall_key" DisplayVersion)" = 0.0.1
+check "no new file left beside the old ones" bash -c "! ls '$program_dir' | grep -q '\.exe\.'"
+kill "$stub_pid" 2>/dev/null
+wait "$stub_pid" 2>/dev/null
+
+# --- An update prompt that opens only after Exit was posted (the update check's request
+# still ran): it is answered "No", the program ends, and the update needs no restart.
+cp "$stub_exe" "$program_dir/Quillory.exe"
+"$WINE" "$program_dir_win\\Quillory.exe" --prompt-after-exit 'C:\prompt-answer' >/dev/null 2>&1 &
+program_pid=$!
+extra_pids+=("$program_pid")
+check "stand-in running as the installed Quillory" until_true 40 main_dialog_open
+wine_run "$installer" /S
+status=$?
+check "update finished without a restart (exit code $status)" test "$status" -eq 0
+check "the prompt that opened after Exit was answered No" test "$(cat "$(c_path prompt-answer)" 2>/dev/null)" = no
+check "stand-in ended" until_true 5 gone "$program_pid"
+check "new program in place" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
+check "nothing left for a restart" bash -c "[[ '$(pending_renames)' != *Quillory* ]]"
+check "Quillory runs again after the update" until_true 40 main_dialog_open
+"$WINE" "$window_tool" post-command "$title" 193 >/dev/null 2>&1
+check "restarted Quillory exits on its Exit command" until_true 15 bash -c "! pgrep -f 'C:\\\\Apps\\\\Quillory\\\\Quillory\\.exe' >/dev/null"
+
+# --- Silent uninstall as the entry's QuietUninstallString runs it, while Quillory runs
+# with its update prompt open: it returns only when the removal is done, with 0.
 "$reference_service" --port 0 --db "$work/service.sqlite3" --seed "$source_root/reference_service/seed/demo.json" \
   --current-version 9.9.9 >"$work/service.out" 2>&1 &
 extra_pids+=($!)
@@ -123,15 +185,22 @@ check "update prompt open" "$WINE" "$window_tool" wait-message-box "$title" \
   "An update is available. Would you like to download it?" 30
 check "Quillory has written its logs" test -f "$local_appdata/Quillory/logSystem.txt"
 
-wine_run "$program_dir_win\\Uninstall.exe" /S
-check "uninstaller finished" until_true 40 bash -c "! '$WINE' reg query '$uninstall_key' >/dev/null 2>&1 && [ ! -e '$program_dir' ]"
+wine_run "$program_dir_win\\Uninstall.exe" /S "_?=$program_dir_win"
+status=$?
+check "silent uninstall finished with 0 (got $status)" test "$status" -eq 0
+# NSIS keeps its own file open while it runs: the waiting uninstaller's last copy removes
+# it and the folder once the waiting one has ended, possibly before this looks.
+left=$(ls "$program_dir" 2>/dev/null)
+check "everything but the waiting Uninstall.exe gone when it returned (left: ${left//$'\n'/ })" \
+  test -z "$left" -o "$left" = Uninstall.exe
+check "program folder gone right after" until_true 5 test ! -e "$program_dir"
 check "Quillory ended (its dialog got Exit)" until_true 5 gone "$program_pid"
-check "program folder removed" test ! -e "$program_dir"
+leftover=$(pending_renames)
 check "shortcut removed" test ! -e "$shortcut"
 check "uninstall entry removed" bash -c "! '$WINE' reg query '$uninstall_key' >/dev/null 2>&1"
 check "start with Windows removed" test -z "$(reg_value "$run_key" Quillory)"
 check "settings key with the stored ID removed" bash -c "! '$WINE' reg query '$settings_key' >/dev/null 2>&1"
 check "data folder with logs removed" test ! -e "$local_appdata/Quillory"
-check "nothing left for a restart" bash -c "[[ '$(pending_renames)' != *Quillory* ]]"
+check "nothing left for a restart (pending: $leftover)" bash -c "[[ '$leftover' != *Quillory* ]]"
 check "removal reported with the version" grep -Eq "^/accessInfo.php\?access=app_info&action=uninstall&program=Quillory&version=${version//./\\.}&" "$work/requests"
 e2e_finish

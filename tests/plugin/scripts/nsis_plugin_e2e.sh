@@ -2,10 +2,14 @@
 # Real NSIS: the example installer and uninstaller that ship with the plug-in, which
 # call every export, built for one flavour (amd64-unicode unless named) and run silently
 # under Wine; the results are read back from disk and from the loopback report server.
-#   nsis_plugin_e2e.sh <folder of the plug-in> <work folder> [x86-ansi|x86-unicode|amd64-unicode]
+#   nsis_plugin_e2e.sh <folder of the plug-in> <work folder> [x86-ansi|x86-unicode|amd64-unicode
+#                      [<unpacked plug-in zip>]]
+# With an unpacked zip, its own example, include and DLL are used, as an installer author
+# would use them; otherwise the sources' example and include with the build's DLL.
 set -uo pipefail
 plugin_dir=$1
 flavour=${3:-amd64-unicode}
+unpacked=${4:-}
 source "$(dirname "$0")/e2e_lib.sh"
 e2e_start "$2"
 # The 32-bit stubs run under the 32-bit loader, in the same WoW64 prefix.
@@ -23,8 +27,13 @@ for folder in "$roaming/Lumivex/Scores" "$roaming/Dravelle/Images" "$roaming/Orb
 done
 
 # The example script that ships with the plug-in, built for the flavour under test.
-makensis -V1 "-DTARGET=$flavour" "-DPLUGIN_DIR=$plugin_dir/.." "-DOUT_FILE=$work/setup.exe" \
-  '-DOLD_ZEPHRANE_FOLDER=C:\Zeph Old' "$here/../../../plugin/example.nsi" || { echo "FAIL makensis"; exit 1; }
+if [ -n "$unpacked" ]; then
+  plugins="$unpacked/Plugins" include="$unpacked/Include" example="$unpacked/Examples/Corvanta_NSIS_Plugin/example.nsi"
+else
+  plugins="$plugin_dir/.." include="$here/../../../plugin" example="$here/../../../plugin/example.nsi"
+fi
+makensis -V1 "-DTARGET=$flavour" "-DPLUGIN_DIR=$plugins" "-DINCLUDE_DIR=$include" "-DOUT_FILE=$work/setup.exe" \
+  '-DOLD_ZEPHRANE_FOLDER=C:\Zeph Old' "$example" || { echo "FAIL makensis"; exit 1; }
 
 wine_run "$work/setup.exe" /S '/D=C:\plugin-e2e'
 n="$roaming/Zephrane"

@@ -107,7 +107,7 @@ TEST_P(Relocation, ConfigDatNeverLosesItsContent) {
   const std::wstring temporary = Join(zephrane_, L"config.tmp");
   const std::string inside = "LogFolder C:\\corvanta*plugin*tests\\Zeph*Old\\Logs\nName x";
   const std::string notUpdated = "Could not update log folder location [" + AsLogged(Wide(StoredNewLogs())) + "] - Error [";
-  enum class Obstacle { None, FolderInTheWay, HeldOpen };
+  enum class Obstacle { None, FolderInTheWay, HeldOpen, ConfigBeingWritten };
   struct Case {
     const char* name;
     std::string content;
@@ -117,6 +117,9 @@ TEST_P(Relocation, ConfigDatNeverLosesItsContent) {
   const Case cases[] = {
       {"a folder has the temporary file's name", inside, Obstacle::FolderInTheWay, notUpdated},
       {"another program holds the temporary file", inside, Obstacle::HeldOpen, notUpdated},
+      // Readable (the value is read), but a write may be in progress: not copied.
+      {"another program has config.dat open for writing", inside, Obstacle::ConfigBeingWritten,
+       notUpdated + "32]"},
       {"value outside the old folder", "LogFolder E:\\Logs*Here\nName x", Obstacle::None,
        "Kept log folder location [E:/Logs Here]"},
   };
@@ -128,6 +131,11 @@ TEST_P(Relocation, ConfigDatNeverLosesItsContent) {
     if (c.obstacle == Obstacle::FolderInTheWay) MakeDirs(temporary);
     if (c.obstacle == Obstacle::HeldOpen) {
       held = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    }
+    if (c.obstacle == Obstacle::ConfigBeingWritten) {
+      held = CreateFileW(config.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
       ASSERT_NE(INVALID_HANDLE_VALUE, held);
     }
 
