@@ -31,6 +31,12 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   }
   if (!options_.journalPath.empty()) journal_ = std::make_unique<RequestJournal>(options_.journalPath);
   if (options_.testControls) controls_ = std::make_unique<TestControls>();
+  std::string proxyError;
+  if (!clients_.Trust(options_.trustedProxies, proxyError)) throw std::runtime_error(proxyError);
+  SignInLimits limits;
+  limits.hashChecks = options_.maxHashChecks > 0 ? options_.maxHashChecks
+                                                 : static_cast<int>(std::thread::hardware_concurrency());
+  guard_ = std::make_unique<SignInGuard>(limits, options_.throttleClock);
 
   if (!options_.tlsCertificatePath.empty()) {
     auto tls = std::make_unique<httplib::SSLServer>(options_.tlsCertificatePath.c_str(),
@@ -44,7 +50,7 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   server_->set_keep_alive_timeout(1);
   server_->set_payload_max_length(kMaxRequestBodyBytes);
   RegisterRoutes(*server_, *storage_, RouteSettings{options_.installerPath, options_.currentVersion},
-                 journal_.get(), controls_.get(), throttle_);
+                 journal_.get(), controls_.get(), *guard_, clients_);
   if (controls_) {
     RegisterTestRoutes(*server_, *storage_, *controls_,
                        ControlGuard{&boundPort_, options_.tlsCertificatePath.empty() ? "http" : "https"});

@@ -1,0 +1,52 @@
+#pragma once
+// Everything that stands before an ID check: failed sign-ins counted per client and per
+// e-mail address, and a bound on the slow checks running at once. Shared by all of the
+// server's worker threads.
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "reference_service/hash_check_gate.h"
+#include "reference_service/sign_in_throttle.h"
+
+namespace refsvc {
+
+struct SignInLimits {
+  // One client guessing: ten failures a minute, then a minute's pause.
+  ThrottleLimits client{10, std::chrono::seconds(60), std::chrono::seconds(60), 10000};
+  // Many clients guessing one account's ID. Larger than what one client gets through in
+  // a few minutes, so that a single guesser is stopped by its own budget long before it
+  // shuts the account's owner out.
+  ThrottleLimits email{30, std::chrono::seconds(900), std::chrono::seconds(900), 10000};
+  int hashChecks = 1;
+  std::chrono::milliseconds hashWait{1000};
+};
+
+enum class SignInRefusal { kNone, kClientThrottled, kEmailThrottled, kBusy };
+
+class SignInGuard {
+ public:
+  using Clock = SignInThrottle::Clock;
+
+  // `clock` empty: the steady clock.
+  SignInGuard(const SignInLimits& limits, std::function<Clock::time_point()> clock);
+
+  // Runs `check` (true: the e-mail and ID matched) unless the client or the e-mail is
+  // over its budget or no check place comes free in time; a failed check counts against
+  // both. `clientAddress` is the address the request came from.
+  SignInRefusal Attempt(const std::string& clientAddress, const std::string& email, const std::function<bool()>& check);
+
+  // Seconds after which trying again may succeed.
+  int RetryAfterSeconds(SignInRefusal refusal) const;
+
+ private:
+  Clock::time_point Now() const { return clock_ ? clock_() : Clock::now(); }
+
+  const SignInLimits limits_;
+  const std::function<Clock::time_point()> clock_;
+  SignInThrottle clients_;
+  SignInThrottle emails_;
+  HashCheckGate gate_;
+};
+
+}  // namespace refsvc
