@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
 #include "reference_service/options.h"
+#include "reference_service/sqlite_handle.h"
 #include "reference_service/storage.h"
 
 namespace refsvc {
@@ -17,6 +19,7 @@ struct AdminArguments {
   std::string command;
   std::string databasePath = kDefaultDatabasePath;
   std::string email;
+  std::string accountId;
   std::vector<std::string> positional;
 };
 
@@ -25,12 +28,12 @@ std::optional<AdminArguments> ParseAdminArguments(const std::vector<std::string>
   parsed.command = args.at(0);
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--db" || arg == "--email") {
+    if (arg == "--db" || arg == "--email" || arg == "--account-id") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         error = arg + " needs a value";
         return std::nullopt;
       }
-      (arg == "--db" ? parsed.databasePath : parsed.email) = args[++i];
+      (arg == "--db" ? parsed.databasePath : arg == "--email" ? parsed.email : parsed.accountId) = args[++i];
     } else if (arg.rfind("--", 0) == 0) {
       error = "unknown option: " + arg;
       return std::nullopt;
@@ -87,7 +90,43 @@ int Usage(std::ostream& err, const std::string& problem) {
   return 2;
 }
 
+// Works on the database as it is, without opening it as the service does: it is how an
+// operator resolves a clash of e-mail addresses that holds up the upgrade of an old one.
+int SetEmail(const AdminArguments& args, std::ostream& out, std::ostream& err) {
+  if (!std::filesystem::exists(args.databasePath)) {
+    err << "quillory-reference-service: no database " << args.databasePath << "\n";
+    return 1;
+  }
+  SqliteConnection db(args.databasePath);
+  const std::string email = NormalizeEmail(args.email);
+  bool found = false;
+  {
+    SqliteStatement accounts(db, "SELECT account_id, email FROM accounts");
+    while (accounts.Step()) {
+      if (accounts.Text(0) == args.accountId) {
+        found = true;
+      } else if (NormalizeEmail(accounts.Text(1)) == email) {
+        err << "quillory-reference-service: another account already has the e-mail address " << email << "\n";
+        return 1;
+      }
+    }
+  }
+  if (!found) {
+    err << "quillory-reference-service: no account has the account id " << args.accountId << "\n";
+    return 1;
+  }
+  SqliteStatement(db, "UPDATE accounts SET email = ?2 WHERE account_id = ?1").Bind(1, args.accountId).Bind(2, email).Run();
+  out << "e-mail address set: " << email << "\n";
+  return 0;
+}
+
 int Run(const AdminArguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (args.command == "set-email") {
+    if (args.email.empty() || args.accountId.empty() || !args.positional.empty()) {
+      return Usage(err, "set-email needs --account-id ACCOUNT_ID and --email ADDRESS");
+    }
+    return SetEmail(args, out, err);
+  }
   const bool needsEmail = args.command == "add-account" || args.command == "reset-id";
   if (needsEmail && args.email.empty()) return Usage(err, args.command + " needs --email ADDRESS");
   const std::size_t positional = args.command == "set-current-version" ? 1 : 0;
@@ -142,7 +181,7 @@ int Run(const AdminArguments& args, std::istream& in, std::ostream& out, std::os
 
 bool IsAdminCommand(const std::string& firstArgument) {
   return firstArgument == "add-account" || firstArgument == "reset-id" || firstArgument == "list-accounts" ||
-         firstArgument == "set-current-version";
+         firstArgument == "set-current-version" || firstArgument == "set-email";
 }
 
 int RunAdminCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {

@@ -1,5 +1,6 @@
 // The database's tables, and the upgrade of a database from the first schema, which
 // kept IDs in the clear and every list per account.
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -126,7 +127,12 @@ void Storage::OpenSchema() {
   }
   if (found == kClearIdSchemaVersion) {
     UpgradeFromClearIds();
-    // Moves the upgrade out of the write-ahead log into the file, over the old pages.
+    // secure_delete zeroes only what is deleted from now on; IDs deleted before the
+    // upgrade may still sit in free pages and free space inside pages. Rewriting the
+    // file leaves only live content, and the checkpoint moves that from the write-ahead
+    // log into the file.
+    db_.Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    db_.Execute("VACUUM");
     db_.Execute("PRAGMA wal_checkpoint(TRUNCATE)");
   } else if (found > kSchemaVersion) {
     throw std::runtime_error("the database was made by a newer version of this service");
@@ -147,14 +153,32 @@ void Storage::UpgradeFromClearIds() {
       SqliteStatement query(db_, "SELECT account_id, email, reg_id FROM accounts ORDER BY account_id");
       while (query.Step()) old.push_back(OldAccount{query.Text(0), query.Text(1), query.Text(2)});
     }
+    // Sign-in finds an account by its e-mail address, so each must have its own. The
+    // first schema allowed several (one per ID, or differing in letter case); nothing
+    // is changed before the operator decides which account takes another address.
+    std::map<std::string, std::vector<std::string>> owners;  // e-mail -> account ids
+    for (const OldAccount& account : old) owners[NormalizeEmail(account.email)].push_back(account.accountId);
+    std::string clashes;
+    for (const auto& [email, accounts] : owners) {
+      if (accounts.size() < 2) continue;
+      clashes += "\n  " + email + ":";
+      for (const std::string& accountId : accounts) clashes += " " + accountId;
+    }
+    if (!clashes.empty()) {
+      throw std::runtime_error(
+          "cannot upgrade the database: these accounts share an e-mail address (account ids after each)" + clashes +
+          "\nGive all but one of each another address with\n"
+          "  quillory-reference-service set-email --db " + path_ +
+          " --account-id ACCOUNT_ID --email NEW_ADDRESS\n"
+          "and start again; every account and its items are kept.");
+    }
     for (const OldAccount& account : old) {
-      SqliteStatement insert(db_, "INSERT OR IGNORE INTO accounts_new (account_id, email, id_hash, own_supported_sites, "
+      SqliteStatement insert(db_, "INSERT INTO accounts_new (account_id, email, id_hash, own_supported_sites, "
                                   "own_browser_descriptions, own_site_rules) VALUES (?1, ?2, ?3, 1, 1, 1)");
-      insert.Bind(1, account.accountId).Bind(2, account.email).Bind(3, HashId(account.regId)).Run();
-      if (insert.Changes() == 0) {
-        throw std::runtime_error("cannot upgrade the database: several accounts have the e-mail address " +
-                                 account.email + "; remove all but one and start again");
-      }
+      insert.Bind(1, account.accountId)
+          .Bind(2, NormalizeEmail(account.email))
+          .Bind(3, HashId(NormalizeRegId(account.regId)))
+          .Run();
     }
     db_.Execute(kUpgradeFinish);
     db_.Execute("COMMIT");

@@ -181,7 +181,8 @@ TEST(Storage, ASeedForAUsedDatabaseIsMergedKeepingIdsAndItems) {
   EXPECT_EQ(summary.accountsUpdated, 2);
   EXPECT_EQ(summary.itemsAdded, 1);
 
-  EXPECT_EQ(storage.Setting("current_version"), "1.22.0");
+  // The stored version stays: the seed only gives a database its first one.
+  EXPECT_EQ(storage.Setting("current_version"), "1.21.0");
   // a@b.test keeps its ID and account id; its items stay as the user left them.
   EXPECT_EQ(storage.FindAccountId("a@b.test", "A"), "acc-a");
   EXPECT_FALSE(storage.FindAccountId("a@b.test", "CHANGED"));
@@ -196,6 +197,11 @@ TEST(Storage, ASeedForAUsedDatabaseIsMergedKeepingIdsAndItems) {
   EXPECT_EQ(storage.SiteRules("acc-c")[0].siteName, "Shared2");
   EXPECT_EQ(storage.SupportedSites("acc-c"), std::vector<std::string>{"shared.test/"});
   EXPECT_EQ(storage.FindAccountId("e@f.test", "E"), "acc-e");
+
+  // What the operator's set-current-version stores outlives a restart with the seed.
+  storage.SetSetting("current_version", "2.0.0");
+  storage.MergeSeed(ParseSeed(kFirstSeed), 6);
+  EXPECT_EQ(storage.Setting("current_version"), "2.0.0");
 }
 
 TEST(Storage, AMergeThatClashesChangesNothingAndNamesTheEntry) {
