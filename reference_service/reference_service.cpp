@@ -48,6 +48,9 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   }
   // A client that keeps its connection open holds up a stop for this long at most.
   server_->set_keep_alive_timeout(1);
+  // Headers and body leave in separate writes; with Nagle's algorithm the second waits
+  // for the client's delayed acknowledgement (about 40 ms) on a kept-alive connection.
+  server_->set_tcp_nodelay(true);
   server_->set_payload_max_length(kMaxRequestBodyBytes);
   RegisterRoutes(*server_, *storage_, RouteSettings{options_.installerPath, options_.currentVersion},
                  journal_.get(), controls_.get(), *guard_, clients_);
