@@ -8,9 +8,18 @@ HashCheckGate::HashCheckGate(int places, std::chrono::milliseconds wait) : place
 
 bool HashCheckGate::Enter() {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!freed_.wait_for(lock, wait_, [this] { return taken_ < places_; })) return false;
+  if (taken_ >= places_ && waiting_ >= places_) return false;
+  ++waiting_;
+  const bool free = freed_.wait_for(lock, wait_, [this] { return taken_ < places_; });
+  --waiting_;
+  if (!free) return false;
   ++taken_;
   return true;
+}
+
+int HashCheckGate::Waiting() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiting_;
 }
 
 void HashCheckGate::Leave() {

@@ -51,6 +51,8 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   // Headers and body leave in separate writes; with Nagle's algorithm the second waits
   // for the client's delayed acknowledgement (about 40 ms) on a kept-alive connection.
   server_->set_tcp_nodelay(true);
+  const int workers = guard_->WorkerThreads();
+  server_->new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<std::size_t>(workers)); };
   server_->set_payload_max_length(kMaxRequestBodyBytes);
   RegisterRoutes(*server_, *storage_, RouteSettings{options_.installerPath, options_.currentVersion},
                  journal_.get(), controls_.get(), *guard_, clients_);

@@ -1,5 +1,6 @@
 #include "reference_service/sign_in_guard.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "reference_service/client_address.h"
@@ -17,6 +18,7 @@ SignInGuard::SignInGuard(const SignInLimits& limits, std::function<Clock::time_p
     : limits_(limits),
       clock_(std::move(clock)),
       clients_(limits.client),
+      clientChecks_(limits.clientChecks),
       emails_(limits.email),
       gate_(limits.hashChecks, limits.hashWait) {}
 
@@ -26,17 +28,23 @@ SignInRefusal SignInGuard::Attempt(const std::string& clientAddress, const std::
   const std::string emailKey = NormalizeEmail(email.substr(0, kMaxEmailKey));
   // Unknown e-mail addresses are counted like known ones: a refusal must not tell which
   // addresses have an account.
-  if (!clients_.Allowed(clientKey, Now())) return SignInRefusal::kClientThrottled;
+  if (!clients_.Allowed(clientKey, Now()) || !clientChecks_.Allowed(clientKey, Now())) {
+    return SignInRefusal::kClientThrottled;
+  }
   if (!emails_.Allowed(emailKey, Now())) return SignInRefusal::kEmailThrottled;
   HashCheckPlace place(gate_);
   if (!place.Entered()) return SignInRefusal::kBusy;
-  if (!check()) {
+  const bool signedIn = check();
+  clientChecks_.RecordFailure(clientKey, Now());
+  if (!signedIn) {
     const auto now = Now();
     clients_.RecordFailure(clientKey, now);
     emails_.RecordFailure(emailKey, now);
   }
   return SignInRefusal::kNone;
 }
+
+int SignInGuard::WorkerThreads() const { return std::max(8, 2 * gate_.Places() + 4); }
 
 int SignInGuard::RetryAfterSeconds(SignInRefusal refusal) const {
   switch (refusal) {

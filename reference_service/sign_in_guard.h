@@ -18,6 +18,9 @@ struct SignInLimits {
   // a few minutes, so that a single guesser is stopped by its own budget long before it
   // shuts the account's owner out.
   ThrottleLimits email{30, std::chrono::seconds(900), std::chrono::seconds(900), 10000};
+  // Every check, right or wrong, by one client: an account's own ID must not serve to
+  // keep the processor busy with checks. The program signs in once per session.
+  ThrottleLimits clientChecks{60, std::chrono::seconds(60), std::chrono::seconds(60), 10000};
   int hashChecks = 1;
   std::chrono::milliseconds hashWait{1000};
 };
@@ -38,6 +41,9 @@ class SignInGuard {
 
   // Seconds after which trying again may succeed.
   int RetryAfterSeconds(SignInRefusal refusal) const;
+  // Worker threads the server needs so that, with every check place taken and as many
+  // sign-ins waiting, other requests are still served.
+  int WorkerThreads() const;
 
  private:
   Clock::time_point Now() const { return clock_ ? clock_() : Clock::now(); }
@@ -45,6 +51,7 @@ class SignInGuard {
   const SignInLimits limits_;
   const std::function<Clock::time_point()> clock_;
   SignInThrottle clients_;
+  SignInThrottle clientChecks_;
   SignInThrottle emails_;
   HashCheckGate gate_;
 };

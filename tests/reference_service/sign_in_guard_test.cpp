@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "test_service.h"
 
@@ -102,6 +103,14 @@ TEST_F(ProxiedSignInTest, TheAccountPageSharesTheBudgets) {
   EXPECT_EQ(SignIn("198.51.100.7", "bob@example.test", "BOB2").first, 429);
 }
 
+TEST_F(ProxiedSignInTest, RightIdsAreAlsoCheckedOnlySoOftenForOneClient) {
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(SignIn("198.51.100.7", "bob@example.test", "BOB2"), kBobIn) << i;
+  EXPECT_EQ(SignIn("198.51.100.7", "bob@example.test", "BOB2").first, 429);
+  EXPECT_EQ(SignIn("198.51.100.8", "bob@example.test", "BOB2"), kBobIn);
+  elapsedSeconds_ += 61;
+  EXPECT_EQ(SignIn("198.51.100.7", "bob@example.test", "BOB2"), kBobIn);
+}
+
 TEST_F(ProxiedSignInTest, ForwardedForFromAnUntrustedPeerIsIgnored) {
   refsvc::Options options = refsvc_test::WithControls();  // no trusted proxy
   Start(std::move(options));
@@ -118,6 +127,22 @@ TEST(HashCheckGate, TurnsAwayACallerOnlyWhenNoPlaceComesFreeWithinTheWait) {
   }
   refsvc::HashCheckPlace afterwards(gate);
   EXPECT_TRUE(afterwards.Entered());
+}
+
+TEST(HashCheckGate, TurnsAwayAtOnceWhenAsManyCallersWaitAsThereArePlaces) {
+  const auto wait = std::chrono::seconds(20);
+  refsvc::HashCheckGate gate(1, wait);
+  ASSERT_TRUE(gate.Enter());
+  std::thread waiter([&gate] {
+    if (gate.Enter()) gate.Leave();
+  });
+  while (gate.Waiting() == 0) std::this_thread::yield();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(gate.Enter());
+  // A queued caller would have waited the whole wait, as the waiter does.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, wait / 2);
+  gate.Leave();
+  waiter.join();
 }
 
 }  // namespace
