@@ -1,7 +1,7 @@
 #pragma once
-// Slows the guessing of IDs: a peer address with too many failed sign-ins in a short
-// time is refused for a while, on every way of signing in. Shared by all of the
-// server's worker threads.
+// Counts events per key (a client's address, an e-mail address): a key with too many
+// within the window is refused for a while. Shared by all of the server's worker
+// threads.
 #include <chrono>
 #include <cstddef>
 #include <deque>

@@ -56,6 +56,8 @@ void RunClient(int port, int client, int rounds, Figures& figures, std::mutex& m
   httplib::Client http("127.0.0.1", port);
   http.set_keep_alive(true);
   http.set_tcp_nodelay(true);
+  // Eight users behind a proxy, each counted by its own address as the service sees it.
+  http.set_default_headers({{"X-Forwarded-For", "192.0.2." + std::to_string(client + 1)}});
   http.set_read_timeout(30);
   const std::string accountId = "demo-account";
   std::map<std::string, std::vector<double>> latency;
@@ -157,6 +159,7 @@ int main(int argc, char** argv) {
     options.port = 0;
     options.databasePath = (dir / "bench.sqlite3").string();
     options.seedPath = argv[1];
+    options.trustedProxies = {"127.0.0.1"};
     Figures service;
     {
       refsvc::ReferenceService server(options);
