@@ -61,6 +61,13 @@ std::string ThrottleKeyOf(const std::string& address) {
   return Ipv6Text(bytes) + "/64";
 }
 
+std::string NetworkKeyOf(const std::string& address) {
+  unsigned char bytes[16] = {};
+  if (!ParseAddress(address, bytes) || IsMapped(bytes)) return std::string();
+  std::memset(bytes + 6, 0, 10);
+  return Ipv6Text(bytes) + "/48";
+}
+
 bool ClientAddresses::Trust(const std::vector<std::string>& proxies, std::string& error) {
   std::vector<std::string> trusted;
   for (const std::string& proxy : proxies) {

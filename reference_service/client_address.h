@@ -33,4 +33,8 @@ std::string CanonicalAddress(const std::string& address);
 // kept as it is.
 std::string ThrottleKeyOf(const std::string& address);
 
+// The /48 network of an IPv6 address, what one site is commonly given, so that a client
+// cannot escape its budget by moving between its own /64s. Empty for anything else.
+std::string NetworkKeyOf(const std::string& address);
+
 }  // namespace refsvc

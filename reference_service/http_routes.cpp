@@ -95,6 +95,9 @@ bool Refused(const SignInGuard& guard, SignInRefusal refusal, bool page, httplib
     case SignInRefusal::kClientThrottled:
       reason = "Too many failed sign-ins from this address; try again in a minute.";
       break;
+    case SignInRefusal::kNetworkThrottled:
+      reason = "Too many failed sign-ins from this network; try again in a few minutes.";
+      break;
     case SignInRefusal::kEmailThrottled:
       reason = "Too many failed sign-ins for this e-mail address; try again later.";
       break;

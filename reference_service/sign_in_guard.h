@@ -14,10 +14,13 @@ namespace refsvc {
 struct SignInLimits {
   // One client guessing: ten failures a minute, then a minute's pause.
   ThrottleLimits client{10, std::chrono::seconds(60), std::chrono::seconds(60), 10000};
-  // Many clients guessing one account's ID. Larger than what one client gets through in
-  // a few minutes, so that a single guesser is stopped by its own budget long before it
-  // shuts the account's owner out.
-  ThrottleLimits email{30, std::chrono::seconds(900), std::chrono::seconds(900), 10000};
+  // One IPv6 site moving between its /64 networks: a few clients' worth, then a longer
+  // pause.
+  ThrottleLimits network{40, std::chrono::seconds(60), std::chrono::seconds(300), 10000};
+  // Many clients guessing one account's ID. Each client (an IPv4 address, an IPv6 /48)
+  // counts for at most a third of the budget, so no single one, however long it keeps
+  // guessing, can shut the account's owner out.
+  ThrottleLimits email{30, std::chrono::seconds(900), std::chrono::seconds(900), 10000, 3};
   // Every check, right or wrong, by one client: an account's own ID must not serve to
   // keep the processor busy with checks. The program signs in once per session.
   ThrottleLimits clientChecks{60, std::chrono::seconds(60), std::chrono::seconds(60), 10000};
@@ -25,7 +28,7 @@ struct SignInLimits {
   std::chrono::milliseconds hashWait{1000};
 };
 
-enum class SignInRefusal { kNone, kClientThrottled, kEmailThrottled, kBusy };
+enum class SignInRefusal { kNone, kClientThrottled, kNetworkThrottled, kEmailThrottled, kBusy };
 
 class SignInGuard {
  public:
@@ -35,8 +38,9 @@ class SignInGuard {
   SignInGuard(const SignInLimits& limits, std::function<Clock::time_point()> clock);
 
   // Runs `check` (true: the e-mail and ID matched) unless the client or the e-mail is
-  // over its budget or no check place comes free in time; a failed check counts against
-  // both. `clientAddress` is the address the request came from.
+  // over its budget or no check place comes free in time. The attempt is counted before
+  // the check, so that parallel ones cannot overshoot a budget, and taken back when the
+  // ID was right. `clientAddress` is the address the request came from.
   SignInRefusal Attempt(const std::string& clientAddress, const std::string& email, const std::function<bool()>& check);
 
   // Seconds after which trying again may succeed.
@@ -51,6 +55,7 @@ class SignInGuard {
   const SignInLimits limits_;
   const std::function<Clock::time_point()> clock_;
   SignInThrottle clients_;
+  SignInThrottle networks_;
   SignInThrottle clientChecks_;
   SignInThrottle emails_;
   HashCheckGate gate_;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "test_service.h"
 
@@ -85,6 +86,39 @@ TEST_F(ProxiedSignInTest, AnEmailAddressGuessedFromManyClientsIsRefusedAloneAndF
   EXPECT_EQ(SignIn("203.0.113.9", "nobody@example.test", "X").first, 429);
   elapsedSeconds_ += 15 * 60;
   EXPECT_EQ(SignIn("203.0.113.9", "alice@example.test", "ALICE1"), kAliceIn);
+}
+
+TEST_F(ProxiedSignInTest, FewerGuessersThanItTakesNeverShutTheOwnerOut) {
+  // Each guesser spends its whole budget every minute; then the owner signs in from
+  // elsewhere.
+  const struct {
+    std::vector<std::string> guessers;
+    int minutes;
+    int ownerStatus;
+  } cases[] = {
+      {{"198.51.100.7"}, 20, 200},
+      {{"2001:db8:7:1::1"}, 20, 200},
+      {{"198.51.100.7", "198.51.100.8"}, 3, 200},
+      {{"198.51.100.7", "198.51.100.8", "198.51.100.9"}, 1, 429},
+  };
+  for (const auto& c : cases) {
+    for (int minute = 0; minute < c.minutes; ++minute) {
+      for (const std::string& guesser : c.guessers) FailTimes(10, guesser, "alice@example.test");
+      elapsedSeconds_ += 61;
+    }
+    EXPECT_EQ(SignIn("203.0.113.9", "alice@example.test", "ALICE1").first, c.ownerStatus) << c.guessers.size();
+    elapsedSeconds_ += 16 * 60;  // every block over before the next case
+  }
+}
+
+TEST_F(ProxiedSignInTest, AnIpv6SiteMovingBetweenItsNetworksHasABudgetToo) {
+  for (int network = 1; network <= 4; ++network) {
+    FailTimes(10, "2001:db8:5:" + std::to_string(network) + "::1", "x@example.test");
+  }
+  const auto refused = SignIn("2001:db8:5:99::1", "bob@example.test", "BOB2");
+  EXPECT_EQ(refused.first, 429);
+  EXPECT_NE(refused.second.find("network"), std::string::npos) << refused.second;
+  EXPECT_EQ(SignIn("2001:db8:6:1::1", "bob@example.test", "BOB2"), kBobIn);
 }
 
 TEST_F(ProxiedSignInTest, TheAccountPageSharesTheBudgets) {
