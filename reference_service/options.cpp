@@ -120,7 +120,7 @@ std::string UsageText() {
          "  reset-id --db FILE --email ADDRESS\n"
          "  list-accounts --db FILE\n"
          "  set-current-version --db FILE VERSION   (the stored version wins over the seed's)\n"
-         "  set-email --db FILE --account-id ACCOUNT_ID --email ADDRESS\n";
+         "  set-email --db FILE --row ROW --email ADDRESS\n";
 }
 
 }  // namespace refsvc

@@ -83,7 +83,9 @@ SignInRefusal SignInGuard::Attempt(const std::string& clientAddress, const std::
   return SignInRefusal::kNone;
 }
 
-int SignInGuard::WorkerThreads() const { return std::max(8, 2 * gate_.Places() + 4); }
+// The HTTP library holds a thread per open connection, so a few slow clients would take
+// a small pool; idle threads cost little.
+int SignInGuard::WorkerThreads() const { return std::max(64, 2 * gate_.Places() + 4); }
 
 int SignInGuard::RetryAfterSeconds(SignInRefusal refusal) const {
   switch (refusal) {

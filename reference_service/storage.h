@@ -144,6 +144,7 @@ class Storage {
  private:
   void OpenSchema();
   void UpgradeFromClearIds();
+  void CheckpointAll();
   void ReplaceTexts(const char* table, const char* column, const std::string& owner,
                     const std::vector<std::string>& values);
   void ReplaceRules(const std::string& owner, const std::vector<SiteRule>& rules);

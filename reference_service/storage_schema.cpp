@@ -1,5 +1,6 @@
 // The database's tables, and the upgrade of a database from the first schema, which
 // kept IDs in the clear and every list per account.
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,13 @@
 
 namespace refsvc {
 namespace {
+
+// The path as one shell word, so that the command in a message can be pasted as it is.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 
 // Lists belong to an owner: an account id for an account's own list, '' for the shared
 // list that serves every account whose own_* flag is 0.
@@ -131,13 +139,23 @@ void Storage::OpenSchema() {
     // upgrade may still sit in free pages and free space inside pages. Rewriting the
     // file leaves only live content, and the checkpoint moves that from the write-ahead
     // log into the file.
-    db_.Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    CheckpointAll();
     db_.Execute("VACUUM");
-    db_.Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    CheckpointAll();
   } else if (found > kSchemaVersion) {
     throw std::runtime_error("the database was made by a newer version of this service");
   }
   db_.Execute(kSchema);
+}
+
+void Storage::CheckpointAll() {
+  // A checkpoint another connection holds up still "succeeds"; only its first column
+  // (1: busy) tells that the log was not moved into the file, so old pages may remain.
+  SqliteStatement checkpoint(db_, "PRAGMA wal_checkpoint(TRUNCATE)");
+  if (!checkpoint.Step() || checkpoint.Int(0) != 0) {
+    throw std::runtime_error("cannot finish the upgrade of the database: another program has it open; stop it and "
+                             "start again");
+  }
 }
 
 void Storage::UpgradeFromClearIds() {
@@ -146,30 +164,32 @@ void Storage::UpgradeFromClearIds() {
   try {
     db_.Execute(kUpgradeTables);
     struct OldAccount {
+      std::int64_t row = 0;
       std::string accountId, email, regId;
     };
     std::vector<OldAccount> old;
     {
-      SqliteStatement query(db_, "SELECT account_id, email, reg_id FROM accounts ORDER BY account_id");
-      while (query.Step()) old.push_back(OldAccount{query.Text(0), query.Text(1), query.Text(2)});
+      SqliteStatement query(db_, "SELECT rowid, account_id, email, reg_id FROM accounts ORDER BY rowid");
+      while (query.Step()) old.push_back(OldAccount{query.Int(0), query.Text(1), query.Text(2), query.Text(3)});
     }
     // Sign-in finds an account by its e-mail address, so each must have its own. The
     // first schema allowed several (one per ID, or differing in letter case); nothing
-    // is changed before the operator decides which account takes another address.
-    std::map<std::string, std::vector<std::string>> owners;  // e-mail -> account ids
-    for (const OldAccount& account : old) owners[NormalizeEmail(account.email)].push_back(account.accountId);
+    // is changed before the operator decides which account takes another address. Rows
+    // are named by number: an account id grants access and is never printed.
+    std::map<std::string, std::vector<std::int64_t>> owners;  // e-mail -> rows
+    for (const OldAccount& account : old) owners[NormalizeEmail(account.email)].push_back(account.row);
     std::string clashes;
-    for (const auto& [email, accounts] : owners) {
-      if (accounts.size() < 2) continue;
-      clashes += "\n  " + email + ":";
-      for (const std::string& accountId : accounts) clashes += " " + accountId;
+    for (const auto& [email, rows] : owners) {
+      if (rows.size() < 2) continue;
+      clashes += "\n  " + email + ": rows";
+      for (const std::int64_t row : rows) clashes += " " + std::to_string(row);
     }
     if (!clashes.empty()) {
       throw std::runtime_error(
-          "cannot upgrade the database: these accounts share an e-mail address (account ids after each)" + clashes +
+          "cannot upgrade the database: these accounts share an e-mail address" + clashes +
           "\nGive all but one of each another address with\n"
-          "  quillory-reference-service set-email --db " + path_ +
-          " --account-id ACCOUNT_ID --email NEW_ADDRESS\n"
+          "  quillory-reference-service set-email --db " + ShellQuoted(path_) +
+          " --row ROW --email NEW_ADDRESS\n"
           "and start again; every account and its items are kept.");
     }
     for (const OldAccount& account : old) {

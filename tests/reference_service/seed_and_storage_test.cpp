@@ -350,23 +350,30 @@ TEST(Storage, AnUpgradeMeetingAccountsThatShareAnEmailAddressKeepsThemAllAndName
   } catch (const std::runtime_error& error) {
     message = error.what();
   }
-  for (const char* named : {"dup@b.test", "acc-1", "acc-2", "acc-3", "set-email --db", path.c_str()}) {
+  // Rows by number: account ids grant access and are never printed.
+  for (const std::string& named : {std::string("dup@b.test: rows 1 2 3"), std::string("set-email --db"),
+                                   "'" + path + "'", std::string("--row ROW")}) {
     EXPECT_NE(message.find(named), std::string::npos) << named << " in: " << message;
   }
-  EXPECT_EQ(message.find("acc-4"), std::string::npos) << message;
+  EXPECT_EQ(message.find("acc-"), std::string::npos) << message;
+  EXPECT_EQ(message.find("solo"), std::string::npos) << message;
   EXPECT_EQ(message.find("remove"), std::string::npos) << message;
   EXPECT_EQ(message.find("delete"), std::string::npos) << message;
 
   // Nothing was changed: the operator's command works on the old file as it is.
   std::ostringstream out, err;
   std::istringstream in;
-  EXPECT_EQ(refsvc::RunAdminCommand({"set-email", "--db", path, "--account-id", "acc-2", "--email", "solo@B.test"},
-                                    in, out, err), 1);  // taken
+  EXPECT_EQ(refsvc::RunAdminCommand({"set-email", "--db", path, "--row", "2", "--email", "solo@B.test"}, in, out, err),
+            1);  // taken
   EXPECT_NE(err.str().find("already"), std::string::npos) << err.str();
-  for (const auto& [accountId, email] : {std::pair<const char*, const char*>{"acc-2", "two@b.test"},
-                                         std::pair<const char*, const char*>{"acc-3", "Three@b.test"}}) {
-    EXPECT_EQ(refsvc::RunAdminCommand({"set-email", "--db", path, "--account-id", accountId, "--email", email}, in,
-                                      out, err), 0) << err.str();
+  for (const char* row : {"9", "0", "2x"}) {
+    EXPECT_EQ(refsvc::RunAdminCommand({"set-email", "--db", path, "--row", row, "--email", "x@b.test"}, in, out, err),
+              1) << row;
+  }
+  for (const auto& [row, email] : {std::pair<const char*, const char*>{"2", "two@b.test"},
+                                   std::pair<const char*, const char*>{"3", "Three@b.test"}}) {
+    EXPECT_EQ(refsvc::RunAdminCommand({"set-email", "--db", path, "--row", row, "--email", email}, in, out, err), 0)
+        << err.str();
   }
   Storage storage(path);
   EXPECT_EQ(storage.FindAccountId("dup@b.test", "ID1"), "acc-1");

@@ -88,29 +88,6 @@ TEST_F(ProxiedSignInTest, AnEmailAddressGuessedFromManyClientsIsRefusedAloneAndF
   EXPECT_EQ(SignIn("203.0.113.9", "alice@example.test", "ALICE1"), kAliceIn);
 }
 
-TEST_F(ProxiedSignInTest, FewerGuessersThanItTakesNeverShutTheOwnerOut) {
-  // Each guesser spends its whole budget every minute; then the owner signs in from
-  // elsewhere.
-  const struct {
-    std::vector<std::string> guessers;
-    int minutes;
-    int ownerStatus;
-  } cases[] = {
-      {{"198.51.100.7"}, 20, 200},
-      {{"2001:db8:7:1::1"}, 20, 200},
-      {{"198.51.100.7", "198.51.100.8"}, 3, 200},
-      {{"198.51.100.7", "198.51.100.8", "198.51.100.9"}, 1, 429},
-  };
-  for (const auto& c : cases) {
-    for (int minute = 0; minute < c.minutes; ++minute) {
-      for (const std::string& guesser : c.guessers) FailTimes(10, guesser, "alice@example.test");
-      elapsedSeconds_ += 61;
-    }
-    EXPECT_EQ(SignIn("203.0.113.9", "alice@example.test", "ALICE1").first, c.ownerStatus) << c.guessers.size();
-    elapsedSeconds_ += 16 * 60;  // every block over before the next case
-  }
-}
-
 TEST_F(ProxiedSignInTest, AnIpv6SiteMovingBetweenItsNetworksHasABudgetToo) {
   for (int network = 1; network <= 4; ++network) {
     FailTimes(10, "2001:db8:5:" + std::to_string(network) + "::1", "x@example.test");
@@ -150,6 +127,34 @@ TEST_F(ProxiedSignInTest, ForwardedForFromAnUntrustedPeerIsIgnored) {
   Start(std::move(options));
   for (int i = 1; i <= 10; ++i) SignIn("192.0.2." + std::to_string(i), "x@example.test", "WRONG");
   EXPECT_EQ(SignIn("192.0.2.99", "bob@example.test", "BOB2").first, 429);
+}
+
+TEST(SignInGuard, FewerGuessersThanItTakesNeverShutTheOwnerOut) {
+  // Each guesser tries as often as its budget lets it, every second for twenty minutes;
+  // then the owner signs in from elsewhere. Checks are stand-ins: only the budgets count.
+  const struct {
+    std::vector<std::string> guessers;
+    bool ownerSignsIn;
+  } cases[] = {
+      {{"198.51.100.7"}, true},
+      {{"2001:db8:7:1::1"}, true},
+      {{"2001:db8:7:1::1", "2001:db8:7:2::1", "2001:db8:7:3::1"}, true},  // one /48
+      {{"198.51.100.7", "198.51.100.8"}, true},
+      {{"198.51.100.7", "198.51.100.8", "198.51.100.9"}, false},
+  };
+  for (const auto& c : cases) {
+    refsvc::SignInGuard::Clock::time_point now{std::chrono::seconds(1000)};
+    refsvc::SignInGuard guard(refsvc::SignInLimits(), [&now] { return now; });
+    for (int second = 0; second < 20 * 60; ++second, now += std::chrono::seconds(1)) {
+      for (const std::string& guesser : c.guessers) {
+        while (guard.Attempt(guesser, "alice@example.test", [] { return false; }) == refsvc::SignInRefusal::kNone) {
+        }
+      }
+    }
+    bool checked = false;
+    const auto owner = guard.Attempt("203.0.113.9", "Alice@example.test", [&checked] { return checked = true; });
+    EXPECT_EQ(owner == refsvc::SignInRefusal::kNone && checked, c.ownerSignsIn) << c.guessers.size() << " guessers";
+  }
 }
 
 TEST(HashCheckGate, TurnsAwayACallerOnlyWhenNoPlaceComesFreeWithinTheWait) {
