@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
 #include "reference_service/options.h"
+#include "reference_service/sqlite_handle.h"
 #include "reference_service/storage.h"
 
 namespace refsvc {
@@ -17,6 +19,7 @@ struct AdminArguments {
   std::string command;
   std::string databasePath = kDefaultDatabasePath;
   std::string email;
+  std::string row;
   std::vector<std::string> positional;
 };
 
@@ -25,12 +28,12 @@ std::optional<AdminArguments> ParseAdminArguments(const std::vector<std::string>
   parsed.command = args.at(0);
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--db" || arg == "--email") {
+    if (arg == "--db" || arg == "--email" || arg == "--row") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         error = arg + " needs a value";
         return std::nullopt;
       }
-      (arg == "--db" ? parsed.databasePath : parsed.email) = args[++i];
+      (arg == "--db" ? parsed.databasePath : arg == "--email" ? parsed.email : parsed.row) = args[++i];
     } else if (arg.rfind("--", 0) == 0) {
       error = "unknown option: " + arg;
       return std::nullopt;
@@ -87,7 +90,54 @@ int Usage(std::ostream& err, const std::string& problem) {
   return 2;
 }
 
+// Works on the database as it is, without opening it as the service does: it is how an
+// operator resolves a clash of e-mail addresses that holds up the upgrade of an old one.
+// The account is named by its row number, as the upgrade's message names it: account ids
+// grant access and stay off screens and command lines.
+int SetEmail(const AdminArguments& args, std::ostream& out, std::ostream& err) {
+  if (!std::filesystem::exists(args.databasePath)) {
+    err << "quillory-reference-service: no database " << args.databasePath << "\n";
+    return 1;
+  }
+  SqliteConnection db(args.databasePath);
+  const std::string email = NormalizeEmail(args.email);
+  std::int64_t row = 0;
+  try {
+    std::size_t used = 0;
+    row = std::stoll(args.row, &used);
+    if (used != args.row.size() || row <= 0) throw std::invalid_argument(args.row);
+  } catch (const std::logic_error&) {
+    err << "quillory-reference-service: --row needs a row number, not \"" << args.row << "\"\n";
+    return 1;
+  }
+  bool found = false;
+  {
+    SqliteStatement accounts(db, "SELECT rowid, email FROM accounts");
+    while (accounts.Step()) {
+      if (accounts.Int(0) == row) {
+        found = true;
+      } else if (NormalizeEmail(accounts.Text(1)) == email) {
+        err << "quillory-reference-service: another account already has the e-mail address " << email << "\n";
+        return 1;
+      }
+    }
+  }
+  if (!found) {
+    err << "quillory-reference-service: no account in row " << row << "\n";
+    return 1;
+  }
+  SqliteStatement(db, "UPDATE accounts SET email = ?2 WHERE rowid = ?1").Bind(1, row).Bind(2, email).Run();
+  out << "e-mail address set: " << email << "\n";
+  return 0;
+}
+
 int Run(const AdminArguments& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (args.command == "set-email") {
+    if (args.email.empty() || args.row.empty() || !args.positional.empty()) {
+      return Usage(err, "set-email needs --row ROW and --email ADDRESS");
+    }
+    return SetEmail(args, out, err);
+  }
   const bool needsEmail = args.command == "add-account" || args.command == "reset-id";
   if (needsEmail && args.email.empty()) return Usage(err, args.command + " needs --email ADDRESS");
   const std::size_t positional = args.command == "set-current-version" ? 1 : 0;
@@ -142,7 +192,7 @@ int Run(const AdminArguments& args, std::istream& in, std::ostream& out, std::os
 
 bool IsAdminCommand(const std::string& firstArgument) {
   return firstArgument == "add-account" || firstArgument == "reset-id" || firstArgument == "list-accounts" ||
-         firstArgument == "set-current-version";
+         firstArgument == "set-current-version" || firstArgument == "set-email";
 }
 
 int RunAdminCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {

@@ -4,16 +4,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "reference_service/api_methods.h"
+#include "reference_service/client_address.h"
 #include "reference_service/html_pages.h"
 #include "reference_service/request_journal.h"
 #include "reference_service/request_query.h"
-#include "reference_service/sign_in_throttle.h"
+#include "reference_service/sign_in_guard.h"
 #include "reference_service/storage.h"
 #include "reference_service/test_controls.h"
 
@@ -66,36 +69,86 @@ void ServeInstaller(Storage& storage, const RouteSettings& settings, const httpl
   response.set_content(DownloadUnavailablePage(CurrentVersion(storage, settings)), kHtmlType);
 }
 
-void RecordInstallationReport(Storage& storage, const httplib::Request& request) {
+std::string ClientOf(const ClientAddresses& clients, const httplib::Request& request) {
+  std::vector<std::string> forwardedFor;
+  const auto [first, last] = request.headers.equal_range("X-Forwarded-For");
+  for (auto header = first; header != last; ++header) forwardedFor.push_back(header->second);
+  return clients.ClientOf(request.remote_addr, forwardedFor);
+}
+
+void RecordInstallationReport(Storage& storage, const std::string& client, const httplib::Request& request) {
   nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
   for (const auto& [key, value] : request.params) {
     if (!parameters.contains(key)) parameters[key] = value;
   }
   storage.AddInstallationReport(InstallationReport{
-      NowUtc(), request.remote_addr,
+      NowUtc(), client,
       parameters.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)});
 }
 
-constexpr char kThrottled[] = "Too many failed sign-ins from this address; try again in a minute.";
-
-void ShowAccount(Storage& storage, SignInThrottle& throttle, const httplib::Request& request,
-                 httplib::Response& response) {
-  const auto now = SignInThrottle::Clock::now();
-  if (!throttle.Allowed(request.remote_addr, now)) {
-    response.status = 429;
-    response.set_content(AccountSignInPage(kThrottled), kHtmlType);
-    return;
+// Answers a refused sign-in; false when it was not refused.
+bool Refused(const SignInGuard& guard, SignInRefusal refusal, bool page, httplib::Response& response) {
+  const char* reason = nullptr;
+  switch (refusal) {
+    case SignInRefusal::kNone:
+      return false;
+    case SignInRefusal::kClientThrottled:
+      reason = "Too many failed sign-ins from this address; try again in a minute.";
+      break;
+    case SignInRefusal::kNetworkThrottled:
+      reason = "Too many failed sign-ins from this network; try again in a few minutes.";
+      break;
+    case SignInRefusal::kEmailThrottled:
+      reason = "Too many failed sign-ins for this e-mail address; try again later.";
+      break;
+    case SignInRefusal::kBusy:
+      reason = "The service is busy; try again in a moment.";
+      break;
   }
+  response.status = refusal == SignInRefusal::kBusy ? 503 : 429;
+  response.set_header("Retry-After", std::to_string(guard.RetryAfterSeconds(refusal)));
+  if (page) {
+    response.set_content(AccountSignInPage(reason), kHtmlType);
+  } else {
+    response.set_content(reason, "text/plain; charset=utf-8");
+  }
+  return true;
+}
+
+void ShowAccount(Storage& storage, SignInGuard& guard, const std::string& client, const httplib::Request& request,
+                 httplib::Response& response) {
   const std::string email = request.get_param_value("email");
   const std::string regId = request.get_param_value("id");
-  const auto accountId =
-      email.empty() || regId.empty() ? std::nullopt : storage.FindAccountId(email, regId);
+  std::optional<std::string> accountId;
+  if (!email.empty() && !regId.empty()) {
+    const SignInRefusal refusal = guard.Attempt(client, email, [&] {
+      accountId = storage.FindAccountId(email, regId);
+      return accountId.has_value();
+    });
+    if (Refused(guard, refusal, true, response)) return;
+  }
   if (!accountId) {
-    if (!email.empty() && !regId.empty()) throttle.RecordFailure(request.remote_addr, now);
     response.set_content(AccountSignInPage("No account matches this e-mail address and ID."), kHtmlType);
     return;
   }
   response.set_content(AccountListsPage(NormalizeEmail(email), storage.ItemsOf(*accountId)), kHtmlType);
+}
+
+void SignInByMethod(Storage& storage, SignInGuard& guard, const std::string& client, const httplib::Request& request,
+                    httplib::Response& response) {
+  const QueryParams& params = request.params;
+  const bool isSignIn = ParamValue(params, "method") == "get_account_id" && !ParamValue(params, "reg_email").empty() &&
+                        !ParamValue(params, "reg_id").empty();
+  if (!isSignIn) {
+    Reply(response, HandleWebAccountMethod(storage, params));
+    return;
+  }
+  Answer answer;
+  const SignInRefusal refusal = guard.Attempt(client, ParamValue(params, "reg_email"), [&] {
+    answer = HandleWebAccountMethod(storage, params);
+    return !answer.failedSignIn;
+  });
+  if (!Refused(guard, refusal, false, response)) Reply(response, answer);
 }
 
 JournalEntry JournalEntryOf(const httplib::Request& request) {
@@ -130,7 +183,8 @@ bool BeforeRouting(RequestJournal* journal, TestControls* controls, const httpli
 }  // namespace
 
 void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettings& settings,
-                    RequestJournal* journal, TestControls* controls, SignInThrottle& throttle) {
+                    RequestJournal* journal, TestControls* controls, SignInGuard& guard,
+                    const ClientAddresses& clients) {
   using httplib::Request;
   using httplib::Response;
 
@@ -153,17 +207,8 @@ void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettin
   server.Get("/access/api/quillory.php", [&storage](const Request& request, Response& response) {
     Reply(response, HandleQuilloryMethod(storage, request.params, NowUtc()));
   });
-  // The script holds only the sign-in: a blocked peer is refused before any check.
-  server.Get("/access/api/web-account.php", [&storage, &throttle](const Request& request, Response& response) {
-    const auto now = SignInThrottle::Clock::now();
-    if (!throttle.Allowed(request.remote_addr, now)) {
-      response.status = 429;
-      response.set_content(kThrottled, "text/plain; charset=utf-8");
-      return;
-    }
-    const Answer answer = HandleWebAccountMethod(storage, request.params);
-    if (answer.failedSignIn) throttle.RecordFailure(request.remote_addr, now);
-    Reply(response, answer);
+  server.Get("/access/api/web-account.php", [&storage, &guard, &clients](const Request& request, Response& response) {
+    SignInByMethod(storage, guard, ClientOf(clients, request), request, response);
   });
   server.Get("/access/api/web-logs.php", [&storage](const Request& request, Response& response) {
     Reply(response, HandleWebLogsMethod(storage, request.params, NowUtc()));
@@ -178,8 +223,8 @@ void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettin
   server.Get("/access/get-file.php", [&storage, settings](const Request& request, Response& response) {
     ServeInstaller(storage, settings, request, response);
   });
-  server.Get("/accessInfo.php", [&storage](const Request& request, Response& response) {
-    RecordInstallationReport(storage, request);
+  server.Get("/accessInfo.php", [&storage, &clients](const Request& request, Response& response) {
+    RecordInstallationReport(storage, ClientOf(clients, request), request);
     response.set_content(std::string(), "text/plain");
   });
   server.Get("/", [](const Request&, Response& response) { response.set_redirect("/quillory/"); });
@@ -190,8 +235,8 @@ void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettin
     response.set_content(AccountSignInPage(std::string()), kHtmlType);
   });
   // Sign-in travels in a form body so that the ID stays out of addresses and the journal.
-  server.Post("/account/", [&storage, &throttle](const Request& request, Response& response) {
-    ShowAccount(storage, throttle, request, response);
+  server.Post("/account/", [&storage, &guard, &clients](const Request& request, Response& response) {
+    ShowAccount(storage, guard, ClientOf(clients, request), request, response);
   });
 }
 

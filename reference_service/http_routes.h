@@ -9,8 +9,9 @@ class Server;
 
 namespace refsvc {
 
+class ClientAddresses;
 class RequestJournal;
-class SignInThrottle;
+class SignInGuard;
 class Storage;
 class TestControls;
 
@@ -21,11 +22,12 @@ struct RouteSettings {
 
 // Every request (outside "/test/" when there are controls) is written, without sign-in
 // IDs, to the journal and to the controls' journal, and meets the controls' fault for
-// its method before it is routed; journal and controls may be null. Failed sign-ins,
-// through the service method and the account page alike, count against the peer in
-// `throttle`. Everything passed must outlive the server's handlers.
+// its method before it is routed; journal and controls may be null. Sign-ins, through
+// the service method and the account page alike, pass `guard` with the client address
+// that `clients` finds. Everything passed must outlive the server's handlers.
 void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettings& settings,
-                    RequestJournal* journal, TestControls* controls, SignInThrottle& throttle);
+                    RequestJournal* journal, TestControls* controls, SignInGuard& guard,
+                    const ClientAddresses& clients);
 
 // What a request to the controls must show to be from a test on this machine.
 struct ControlGuard {

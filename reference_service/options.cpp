@@ -2,17 +2,19 @@
 
 #include <cstdlib>
 
+#include "reference_service/client_address.h"
+
 namespace refsvc {
 namespace {
 
-bool ParsePort(const std::string& text, int& port) {
+bool ParseNumber(const std::string& text, long low, long high, int& number) {
   if (text.empty() || text.size() > 5) return false;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
   }
   const long value = std::strtol(text.c_str(), nullptr, 10);
-  if (value > 65535) return false;
-  port = static_cast<int>(value);
+  if (value < low || value > high) return false;
+  number = static_cast<int>(value);
   return true;
 }
 
@@ -46,11 +48,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       continue;
     }
     const bool isPort = arg == "--port";
+    const bool isHashChecks = arg == "--max-hash-checks";
+    const bool isProxy = arg == "--trusted-proxy";
     std::string* target = nullptr;
     for (const TextOption& option : textOptions) {
       if (arg == option.name) target = option.target;
     }
-    if (!isPort && !target) {
+    if (!isPort && !isHashChecks && !isProxy && !target) {
       result.error = "unknown option: " + arg;
       return result;
     }
@@ -60,10 +64,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     const std::string& value = args[++i];
     if (isPort) {
-      if (!ParsePort(value, options.port)) {
+      if (!ParseNumber(value, 0, 65535, options.port)) {
         result.error = "--port needs a number from 0 to 65535, not \"" + value + "\"";
         return result;
       }
+    } else if (isHashChecks) {
+      if (!ParseNumber(value, 1, 1024, options.maxHashChecks)) {
+        result.error = "--max-hash-checks needs a number from 1 to 1024, not \"" + value + "\"";
+        return result;
+      }
+    } else if (isProxy) {
+      if (CanonicalAddress(value).empty()) {
+        result.error = "--trusted-proxy needs a numeric IP address, not \"" + value + "\"";
+        return result;
+      }
+      options.trustedProxies.push_back(value);
     } else if (value.empty()) {
       result.error = arg + " needs a non-empty value";
       return result;
@@ -94,13 +109,18 @@ std::string UsageText() {
          "  --current-version TEXT   version answered by /access/get-current-version.php\n"
          "  --tls-cert FILE, --tls-key FILE\n"
          "                           serve HTTPS with this PEM certificate and key\n"
+         "  --trusted-proxy ADDRESS  a proxy in front of the service (repeatable): its\n"
+         "                           X-Forwarded-For names the client; ignored from others\n"
+         "  --max-hash-checks N      ID checks running at once (default: one per core);\n"
+         "                           a sign-in finding none free within a second gets 503\n"
          "  --test-controls          answer the /test/ addresses (for tests only)\n"
          "  --help                   show this text\n"
          "Commands for the operator (the ID is read from standard input):\n"
          "  add-account --db FILE --email ADDRESS\n"
          "  reset-id --db FILE --email ADDRESS\n"
          "  list-accounts --db FILE\n"
-         "  set-current-version --db FILE VERSION\n";
+         "  set-current-version --db FILE VERSION   (the stored version wins over the seed's)\n"
+         "  set-email --db FILE --row ROW --email ADDRESS\n";
 }
 
 }  // namespace refsvc

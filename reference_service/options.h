@@ -1,5 +1,7 @@
 #pragma once
 // Command line of quillory-reference-service.
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,11 @@ struct Options {
   std::string currentVersion;  // overrides the stored version when not empty
   std::string tlsCertificatePath;
   std::string tlsKeyPath;
+  // Proxies whose X-Forwarded-For names the client (numeric addresses, loopback allowed).
+  std::vector<std::string> trustedProxies;
+  int maxHashChecks = 0;  // slow ID checks at once; 0: one per processor core
+  // The clock of the sign-in throttle; empty: the steady clock. Tests set it.
+  std::function<std::chrono::steady_clock::time_point()> throttleClock;
   // The "/test/" addresses and the in-memory journal; for tests only, never for a
   // service that people use.
   bool testControls = false;

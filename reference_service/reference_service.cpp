@@ -1,5 +1,8 @@
 #include "reference_service/reference_service.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -15,6 +18,18 @@
 #include "reference_service/test_controls.h"
 
 namespace refsvc {
+namespace {
+
+// Processors this process may run on: hardware_concurrency counts the machine's, also
+// inside a container or under taskset where only some of them are given.
+int UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+}  // namespace
 
 ReferenceService::ReferenceService(const Options& options) : options_(options) {
   storage_ = std::make_unique<Storage>(options_.databasePath);
@@ -31,6 +46,11 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   }
   if (!options_.journalPath.empty()) journal_ = std::make_unique<RequestJournal>(options_.journalPath);
   if (options_.testControls) controls_ = std::make_unique<TestControls>();
+  std::string proxyError;
+  if (!clients_.Trust(options_.trustedProxies, proxyError)) throw std::runtime_error(proxyError);
+  SignInLimits limits;
+  limits.hashChecks = options_.maxHashChecks > 0 ? options_.maxHashChecks : UsableProcessors();
+  guard_ = std::make_unique<SignInGuard>(limits, options_.throttleClock);
 
   if (!options_.tlsCertificatePath.empty()) {
     auto tls = std::make_unique<httplib::SSLServer>(options_.tlsCertificatePath.c_str(),
@@ -42,9 +62,17 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   }
   // A client that keeps its connection open holds up a stop for this long at most.
   server_->set_keep_alive_timeout(1);
+  // Each connection holds a worker thread for its whole life; a bounded number of
+  // requests per connection keeps one client from keeping a thread indefinitely.
+  server_->set_keep_alive_max_count(20);
+  // Headers and body leave in separate writes; with Nagle's algorithm the second waits
+  // for the client's delayed acknowledgement (about 40 ms) on a kept-alive connection.
+  server_->set_tcp_nodelay(true);
+  const int workers = guard_->WorkerThreads();
+  server_->new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<std::size_t>(workers)); };
   server_->set_payload_max_length(kMaxRequestBodyBytes);
   RegisterRoutes(*server_, *storage_, RouteSettings{options_.installerPath, options_.currentVersion},
-                 journal_.get(), controls_.get(), throttle_);
+                 journal_.get(), controls_.get(), *guard_, clients_);
   if (controls_) {
     RegisterTestRoutes(*server_, *storage_, *controls_,
                        ControlGuard{&boundPort_, options_.tlsCertificatePath.empty() ? "http" : "https"});

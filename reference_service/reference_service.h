@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "reference_service/client_address.h"
 #include "reference_service/options.h"
-#include "reference_service/sign_in_throttle.h"
+#include "reference_service/sign_in_guard.h"
 #include "reference_service/storage.h"
 
 namespace httplib {
@@ -53,7 +54,8 @@ class ReferenceService {
   std::unique_ptr<Storage> storage_;
   std::unique_ptr<RequestJournal> journal_;
   std::unique_ptr<TestControls> controls_;
-  SignInThrottle throttle_;
+  ClientAddresses clients_;
+  std::unique_ptr<SignInGuard> guard_;
   std::atomic<int> boundPort_{0};  // read by the test controls' Host check
   std::unique_ptr<httplib::Server> server_;
   std::optional<SeedSummary> seedMerged_;

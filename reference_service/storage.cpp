@@ -44,7 +44,7 @@ std::string NormalizeRegId(std::string regId) {
   return regId;
 }
 
-Storage::Storage(const std::string& path) : db_(path) { OpenSchema(); }
+Storage::Storage(const std::string& path) : path_(path), db_(path) { OpenSchema(); }
 
 std::optional<std::string> Storage::Setting(const std::string& key) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -98,8 +98,8 @@ class Storage {
   // in the clear) is upgraded in place. Throws std::runtime_error.
   explicit Storage(const std::string& path);
 
-  // Merges the seed: its current version and shared lists replace the stored ones when
-  // it names them; an account new by e-mail is added with its ID hashed; an existing
+  // Merges the seed: its current version is stored when none is; its shared lists
+  // replace the stored ones when it names them; an account new by e-mail is added with its ID hashed; an existing
   // account keeps its ID, account id and items, and takes the seed's lists (its own
   // where it names them, else the shared ones); seed items an account lacks are added.
   // All or nothing: a failure (an account id that clashes) leaves the database as it
@@ -144,6 +144,7 @@ class Storage {
  private:
   void OpenSchema();
   void UpgradeFromClearIds();
+  void CheckpointAll();
   void ReplaceTexts(const char* table, const char* column, const std::string& owner,
                     const std::vector<std::string>& values);
   void ReplaceRules(const std::string& owner, const std::vector<SiteRule>& rules);
@@ -156,6 +157,7 @@ class Storage {
                                      const std::string& siteItemId);
 
   std::mutex mutex_;
+  const std::string path_;
   SqliteConnection db_;
 };
 

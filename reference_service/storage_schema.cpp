@@ -1,5 +1,7 @@
 // The database's tables, and the upgrade of a database from the first schema, which
 // kept IDs in the clear and every list per account.
+#include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,6 +11,13 @@
 
 namespace refsvc {
 namespace {
+
+// The path as one shell word, so that the command in a message can be pasted as it is.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
 
 // Lists belong to an owner: an account id for an account's own list, '' for the shared
 // list that serves every account whose own_* flag is 0.
@@ -126,12 +135,27 @@ void Storage::OpenSchema() {
   }
   if (found == kClearIdSchemaVersion) {
     UpgradeFromClearIds();
-    // Moves the upgrade out of the write-ahead log into the file, over the old pages.
-    db_.Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    // secure_delete zeroes only what is deleted from now on; IDs deleted before the
+    // upgrade may still sit in free pages and free space inside pages. Rewriting the
+    // file leaves only live content, and the checkpoint moves that from the write-ahead
+    // log into the file.
+    CheckpointAll();
+    db_.Execute("VACUUM");
+    CheckpointAll();
   } else if (found > kSchemaVersion) {
     throw std::runtime_error("the database was made by a newer version of this service");
   }
   db_.Execute(kSchema);
+}
+
+void Storage::CheckpointAll() {
+  // A checkpoint another connection holds up still "succeeds"; only its first column
+  // (1: busy) tells that the log was not moved into the file, so old pages may remain.
+  SqliteStatement checkpoint(db_, "PRAGMA wal_checkpoint(TRUNCATE)");
+  if (!checkpoint.Step() || checkpoint.Int(0) != 0) {
+    throw std::runtime_error("cannot finish the upgrade of the database: another program has it open; stop it and "
+                             "start again");
+  }
 }
 
 void Storage::UpgradeFromClearIds() {
@@ -140,21 +164,41 @@ void Storage::UpgradeFromClearIds() {
   try {
     db_.Execute(kUpgradeTables);
     struct OldAccount {
+      std::int64_t row = 0;
       std::string accountId, email, regId;
     };
     std::vector<OldAccount> old;
     {
-      SqliteStatement query(db_, "SELECT account_id, email, reg_id FROM accounts ORDER BY account_id");
-      while (query.Step()) old.push_back(OldAccount{query.Text(0), query.Text(1), query.Text(2)});
+      SqliteStatement query(db_, "SELECT rowid, account_id, email, reg_id FROM accounts ORDER BY rowid");
+      while (query.Step()) old.push_back(OldAccount{query.Int(0), query.Text(1), query.Text(2), query.Text(3)});
+    }
+    // Sign-in finds an account by its e-mail address, so each must have its own. The
+    // first schema allowed several (one per ID, or differing in letter case); nothing
+    // is changed before the operator decides which account takes another address. Rows
+    // are named by number: an account id grants access and is never printed.
+    std::map<std::string, std::vector<std::int64_t>> owners;  // e-mail -> rows
+    for (const OldAccount& account : old) owners[NormalizeEmail(account.email)].push_back(account.row);
+    std::string clashes;
+    for (const auto& [email, rows] : owners) {
+      if (rows.size() < 2) continue;
+      clashes += "\n  " + email + ": rows";
+      for (const std::int64_t row : rows) clashes += " " + std::to_string(row);
+    }
+    if (!clashes.empty()) {
+      throw std::runtime_error(
+          "cannot upgrade the database: these accounts share an e-mail address" + clashes +
+          "\nGive all but one of each another address with\n"
+          "  quillory-reference-service set-email --db " + ShellQuoted(path_) +
+          " --row ROW --email NEW_ADDRESS\n"
+          "and start again; every account and its items are kept.");
     }
     for (const OldAccount& account : old) {
-      SqliteStatement insert(db_, "INSERT OR IGNORE INTO accounts_new (account_id, email, id_hash, own_supported_sites, "
+      SqliteStatement insert(db_, "INSERT INTO accounts_new (account_id, email, id_hash, own_supported_sites, "
                                   "own_browser_descriptions, own_site_rules) VALUES (?1, ?2, ?3, 1, 1, 1)");
-      insert.Bind(1, account.accountId).Bind(2, account.email).Bind(3, HashId(account.regId)).Run();
-      if (insert.Changes() == 0) {
-        throw std::runtime_error("cannot upgrade the database: several accounts have the e-mail address " +
-                                 account.email + "; remove all but one and start again");
-      }
+      insert.Bind(1, account.accountId)
+          .Bind(2, NormalizeEmail(account.email))
+          .Bind(3, HashId(NormalizeRegId(account.regId)))
+          .Run();
     }
     db_.Execute(kUpgradeFinish);
     db_.Execute("COMMIT");

@@ -81,8 +81,10 @@ SeedSummary Storage::MergeSeed(const SeedData& seed, std::int64_t nowUtc) {
   SeedSummary summary;
   db_.Execute("BEGIN IMMEDIATE");
   try {
+    // Only a first version: one set since (by set-current-version) outlives restarts
+    // with the same seed.
     if (seed.currentVersion) {
-      SqliteStatement(db_, "INSERT OR REPLACE INTO settings (key, value) VALUES ('current_version', ?1)")
+      SqliteStatement(db_, "INSERT OR IGNORE INTO settings (key, value) VALUES ('current_version', ?1)")
           .Bind(1, *seed.currentVersion)
           .Run();
     }

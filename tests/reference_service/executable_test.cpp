@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -58,6 +62,16 @@ class ChildProcess {
   }
 
   void Signal(int signal) { kill(pid_, signal); }
+
+  // Peak resident memory so far, in KiB (VmHWM in /proc/PID/status); -1 when unknown.
+  long PeakResidentKib() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+  }
 
   // The exit code, or -1 when it did not exit normally within the time.
   int Wait(std::chrono::seconds limit = std::chrono::seconds(10)) {
@@ -128,6 +142,61 @@ TEST(Executable, AnAccountAddedByTheOperatorCanSignIn) {
       "/access/api/web-account.php?method=get_account_id&reg_email=new%40example.test&reg_id=new-id-7");
   ASSERT_TRUE(answer);
   EXPECT_TRUE(std::regex_match(answer->body, std::regex("[0-9a-f]{32}"))) << answer->body;
+  service.Signal(SIGTERM);
+  EXPECT_EQ(service.Wait(), 0);
+}
+
+TEST(Executable, ABurstOfSignInsGetsAnswersOrBusyButNeverMoreIdChecksAtOnceThanAllowed) {
+  refsvc_test::TempDir dir;
+  ChildProcess service({QUILLORY_REFERENCE_SERVICE, "--port", "0", "--db", dir.File("d.sqlite3").string(), "--seed",
+                        QUILLORY_DEMO_SEED, "--max-hash-checks", "1"});
+  std::smatch match;
+  const std::string line = service.ReadLine();
+  ASSERT_TRUE(std::regex_match(line, match, std::regex(R"(listening on 127\.0\.0\.1:(\d+)\n)"))) << line;
+  const int port = std::stoi(match[1].str());
+  const std::string signIn =
+      "/access/api/web-account.php?method=get_account_id&reg_email=demo%40quillory.test&reg_id=DEMO1234";
+  {
+    httplib::Client client("127.0.0.1", port);
+    ASSERT_TRUE(client.Get(signIn.c_str()));  // one check's memory is part of the base
+  }
+  const long before = service.PeakResidentKib();
+
+  // More sign-ins at once than the server has worker threads: without the bound, each
+  // thread would run its own 12 MiB check.
+  std::mutex mutex;
+  std::map<std::string, int> answers;  // status and body
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 32; ++i) {
+    clients.emplace_back([&] {
+      httplib::Client client("127.0.0.1", port);
+      client.set_read_timeout(60);
+      const auto answer = client.Get(signIn.c_str());
+      std::string key = !answer ? "no answer" : std::to_string(answer->status) + " " + answer->body;
+      if (answer && answer->status == 503 && answer->get_header_value("Retry-After") != "1") key += " without Retry-After";
+      std::lock_guard<std::mutex> lock(mutex);
+      ++answers[key];
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  const long after = service.PeakResidentKib();
+
+  int signedIn = 0;
+  int busy = 0;
+  for (const auto& [answer, count] : answers) {
+    if (answer == "200 demo-account") {
+      signedIn = count;
+    } else if (answer == "503 The service is busy; try again in a moment.") {
+      busy = count;
+    } else {
+      ADD_FAILURE() << count << " x " << answer;
+    }
+  }
+  EXPECT_GT(signedIn, 0);
+  EXPECT_GT(busy, 0);
+  // One check at a time: the peak grows by far less than a second check's 12 MiB.
+  ASSERT_GT(before, 0);
+  EXPECT_LT(after - before, 8 * 1024) << "peak before " << before << " KiB, after " << after << " KiB";
   service.Signal(SIGTERM);
   EXPECT_EQ(service.Wait(), 0);
 }

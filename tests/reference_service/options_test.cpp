@@ -21,7 +21,9 @@ TEST(CommandLine, DefaultsListenLocallyOnTheFixedPortWithTheDefaultDatabase) {
 TEST(CommandLine, ReadsEveryOption) {
   const auto line = ParseCommandLine({"--port", "0", "--db", "d.sqlite", "--seed", "s.json", "--journal", "j.txt",
                                       "--installer", "setup.exe", "--current-version", "2.0.0", "--host",
-                                      "0.0.0.0", "--tls-cert", "c.pem", "--tls-key", "k.pem", "--test-controls"});
+                                      "0.0.0.0", "--tls-cert", "c.pem", "--tls-key", "k.pem", "--test-controls",
+                                      "--trusted-proxy", "127.0.0.1", "--trusted-proxy", "2001:db8::7",
+                                      "--max-hash-checks", "3"});
   ASSERT_EQ(line.error, "");
   EXPECT_EQ(line.options.port, 0);
   EXPECT_EQ(line.options.databasePath, "d.sqlite");
@@ -33,6 +35,8 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(line.options.tlsCertificatePath, "c.pem");
   EXPECT_EQ(line.options.tlsKeyPath, "k.pem");
   EXPECT_TRUE(line.options.testControls);
+  EXPECT_EQ(line.options.trustedProxies, (std::vector<std::string>{"127.0.0.1", "2001:db8::7"}));
+  EXPECT_EQ(line.options.maxHashChecks, 3);
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
@@ -40,6 +44,8 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {"--port", "65536"}, {"--port", "-1"},     {"--port", "80x"},         {"--port", ""},
       {"--port"},          {"--db"},             {"--seed", ""},            {"--verbose"},
       {"8080"},            {"--tls-cert", "c.pem"},
+      {"--trusted-proxy", "proxy.example"},      {"--trusted-proxy", "10.0.0.0/8"},
+      {"--max-hash-checks", "0"},                {"--max-hash-checks", "many"},
   };
   for (const auto& args : cases) {
     EXPECT_NE(ParseCommandLine(args).error, "") << args[0] << (args.size() > 1 ? " " + args[1] : "");

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "reference_service/admin_commands.h"
 #include "reference_service/seed_loader.h"
 #include "reference_service/site_rules.h"
 #include "reference_service/sqlite_handle.h"
@@ -181,7 +184,8 @@ TEST(Storage, ASeedForAUsedDatabaseIsMergedKeepingIdsAndItems) {
   EXPECT_EQ(summary.accountsUpdated, 2);
   EXPECT_EQ(summary.itemsAdded, 1);
 
-  EXPECT_EQ(storage.Setting("current_version"), "1.22.0");
+  // The stored version stays: the seed only gives a database its first one.
+  EXPECT_EQ(storage.Setting("current_version"), "1.21.0");
   // a@b.test keeps its ID and account id; its items stay as the user left them.
   EXPECT_EQ(storage.FindAccountId("a@b.test", "A"), "acc-a");
   EXPECT_FALSE(storage.FindAccountId("a@b.test", "CHANGED"));
@@ -196,6 +200,11 @@ TEST(Storage, ASeedForAUsedDatabaseIsMergedKeepingIdsAndItems) {
   EXPECT_EQ(storage.SiteRules("acc-c")[0].siteName, "Shared2");
   EXPECT_EQ(storage.SupportedSites("acc-c"), std::vector<std::string>{"shared.test/"});
   EXPECT_EQ(storage.FindAccountId("e@f.test", "E"), "acc-e");
+
+  // What the operator's set-current-version stores outlives a restart with the seed.
+  storage.SetSetting("current_version", "2.0.0");
+  storage.MergeSeed(ParseSeed(kFirstSeed), 6);
+  EXPECT_EQ(storage.Setting("current_version"), "2.0.0");
 }
 
 TEST(Storage, AMergeThatClashesChangesNothingAndNamesTheEntry) {
@@ -252,12 +261,8 @@ TEST(Storage, IdsAreStoredOnlyAsSaltedSlowHashes) {
   }
 }
 
-TEST(Storage, ADatabaseWithIdsInTheClearIsUpgradedInPlace) {
-  refsvc_test::TempDir dir;
-  const std::string path = dir.File("old.sqlite3").string();
-  {
-    refsvc::SqliteConnection db(path);
-    db.Execute(R"sql(
+// The first schema, which kept IDs in the clear.
+constexpr char kClearIdSchema[] = R"sql(
       CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
       CREATE TABLE accounts (account_id TEXT PRIMARY KEY, email TEXT NOT NULL, reg_id TEXT NOT NULL,
                              UNIQUE (email, reg_id));
@@ -277,16 +282,41 @@ TEST(Storage, ADatabaseWithIdsInTheClearIsUpgradedInPlace) {
                                severity TEXT NOT NULL, message TEXT NOT NULL, app_version TEXT NOT NULL);
       CREATE TABLE installation_reports (report INTEGER PRIMARY KEY, received_utc INTEGER NOT NULL,
                                          remote_address TEXT NOT NULL, parameters TEXT NOT NULL);
-      INSERT INTO accounts VALUES ('acc-a', 'a@b.test', 'OLDID1'), ('acc-b', 'b@b.test', 'OLDID2');
+      PRAGMA user_version = 1;
+)sql";
+
+// Every byte of the database and of any file SQLite keeps beside it.
+std::string DatabaseBytes(const std::string& path) {
+  std::string bytes;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) bytes += refsvc_test::ReadFile(path + suffix);
+  return bytes;
+}
+
+TEST(Storage, ADatabaseWithIdsInTheClearIsUpgradedInPlaceLeavingNoIdInTheFile) {
+  refsvc_test::TempDir dir;
+  const std::string path = dir.File("old.sqlite3").string();
+  {
+    refsvc::SqliteConnection db(path);
+    db.Execute(kClearIdSchema);
+    // As SQLite leaves deleted content by default (Debian's build zeroes it).
+    db.Execute("PRAGMA secure_delete = OFF");
+    db.Execute(R"sql(
+      INSERT INTO accounts VALUES ('acc-a', 'A@B.test', 'OLDID1'), ('acc-b', 'b@b.test', 'OLDID2');
       INSERT INTO supported_sites VALUES ('acc-a', 0, 'a.test/'), ('acc-b', 0, 'b.test/');
       INSERT INTO site_rules VALUES ('acc-a', 0, 'store', 'A', 'a\.test/([0-9]+)');
       INSERT INTO browser_description_items VALUES ('acc-b', 0, ' - B'), ('acc-b', 1, 'STOP');
       INSERT INTO items VALUES ('item-1', 'acc-a', 'store', 'A', '7', 123, '{}');
-      PRAGMA user_version = 1;
+      -- Accounts deleted long ago: their IDs fill whole pages that are now free, and
+      -- free space inside a page that is still used.
+      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
+        INSERT INTO accounts SELECT 'gone-' || i, 'gone' || i || '@b.test', 'OLDID-GONE-' || printf('%0200d', i) FROM n;
+      DELETE FROM accounts WHERE account_id LIKE 'gone-%';
     )sql");
+    ASSERT_NE(DatabaseBytes(path).find("OLDID-GONE-"), std::string::npos);  // the fixture shows the fault
   }
   {
     Storage storage(path);
+    EXPECT_EQ(DatabaseBytes(path).find("OLDID"), std::string::npos);
     EXPECT_EQ(storage.FindAccountId("a@b.test", "oldid1"), "acc-a");
     EXPECT_EQ(storage.FindAccountId("b@b.test", "OLDID2"), "acc-b");
     EXPECT_FALSE(storage.FindAccountId("b@b.test", "OLDID1"));
@@ -299,7 +329,57 @@ TEST(Storage, ADatabaseWithIdsInTheClearIsUpgradedInPlace) {
   }
   Storage reopened(path);  // opens as it is now, without a second upgrade
   EXPECT_EQ(reopened.FindAccountId("a@b.test", "OLDID1"), "acc-a");
-  EXPECT_EQ(refsvc_test::ReadFile(path).find("OLDID"), std::string::npos);
+  EXPECT_EQ(DatabaseBytes(path).find("OLDID"), std::string::npos);
+}
+
+TEST(Storage, AnUpgradeMeetingAccountsThatShareAnEmailAddressKeepsThemAllAndNamesTheWayOut) {
+  refsvc_test::TempDir dir;
+  const std::string path = dir.File("old.sqlite3").string();
+  {
+    refsvc::SqliteConnection db(path);
+    db.Execute(kClearIdSchema);
+    db.Execute(R"sql(
+      INSERT INTO accounts VALUES ('acc-1', 'dup@b.test', 'ID1'), ('acc-2', 'DUP@b.test', 'ID2'),
+                                  ('acc-3', 'dup@b.test', 'ID3'), ('acc-4', 'solo@b.test', 'ID4');
+      INSERT INTO items VALUES ('item-2', 'acc-2', 'store', 'A', '7', 123, '{}');
+    )sql");
+  }
+  std::string message;
+  try {
+    Storage storage(path);
+  } catch (const std::runtime_error& error) {
+    message = error.what();
+  }
+  // Rows by number: account ids grant access and are never printed.
+  for (const std::string& named : {std::string("dup@b.test: rows 1 2 3"), std::string("set-email --db"),
+                                   "'" + path + "'", std::string("--row ROW")}) {
+    EXPECT_NE(message.find(named), std::string::npos) << named << " in: " << message;
+  }
+  EXPECT_EQ(message.find("acc-"), std::string::npos) << message;
+  EXPECT_EQ(message.find("solo"), std::string::npos) << message;
+  EXPECT_EQ(message.find("remove"), std::string::npos) << message;
+  EXPECT_EQ(message.find("delete"), std::string::npos) << message;
+
+  // Nothing was changed: the operator's command works on the old file as it is.
+  std::ostringstream out, err;
+  std::istringstream in;
+  EXPECT_EQ(refsvc::RunAdminCommand({"set-email", "--db", path, "--row", "2", "--email", "solo@B.test"}, in, out, err),
+            1);  // taken
+  EXPECT_NE(err.str().find("already"), std::string::npos) << err.str();
+  for (const char* row : {"9", "0", "2x"}) {
+    EXPECT_EQ(refsvc::RunAdminCommand({"set-email", "--db", path, "--row", row, "--email", "x@b.test"}, in, out, err),
+              1) << row;
+  }
+  for (const auto& [row, email] : {std::pair<const char*, const char*>{"2", "two@b.test"},
+                                   std::pair<const char*, const char*>{"3", "Three@b.test"}}) {
+    EXPECT_EQ(refsvc::RunAdminCommand({"set-email", "--db", path, "--row", row, "--email", email}, in, out, err), 0)
+        << err.str();
+  }
+  Storage storage(path);
+  EXPECT_EQ(storage.FindAccountId("dup@b.test", "ID1"), "acc-1");
+  EXPECT_EQ(storage.FindAccountId("two@b.test", "ID2"), "acc-2");
+  EXPECT_EQ(storage.FindAccountId("three@b.test", "ID3"), "acc-3");
+  EXPECT_EQ(storage.FindItem("item-2")->accountId, "acc-2");
 }
 
 TEST(Storage, ItemsSurviveReopeningTheDatabaseFile) {

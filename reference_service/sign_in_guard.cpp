@@ -1,0 +1,103 @@
+#include "reference_service/sign_in_guard.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "reference_service/client_address.h"
+#include "reference_service/storage.h"
+
+namespace refsvc {
+namespace {
+
+// No e-mail address is longer; a longer text only makes the throttle's table bigger.
+constexpr std::size_t kMaxEmailKey = 254;
+
+// One attempt counted against one budget; taken back unless it ends as a failure.
+class Counted {
+ public:
+  Counted(SignInThrottle& throttle, std::string key, std::uint64_t source, SignInThrottle::Clock::time_point now)
+      : throttle_(throttle), key_(std::move(key)), source_(source), active_(throttle.Begin(key_, source_, now)) {}
+  ~Counted() {
+    if (active_) throttle_.Finish(key_, source_, false, SignInThrottle::Clock::time_point());
+  }
+  Counted(const Counted&) = delete;
+  Counted& operator=(const Counted&) = delete;
+
+  bool Allowed() const { return active_; }
+  void Failed(SignInThrottle::Clock::time_point now) {
+    if (active_) throttle_.Finish(key_, source_, true, now);
+    active_ = false;
+  }
+
+ private:
+  SignInThrottle& throttle_;
+  const std::string key_;
+  const std::uint64_t source_;
+  bool active_;
+};
+
+}  // namespace
+
+SignInGuard::SignInGuard(const SignInLimits& limits, std::function<Clock::time_point()> clock)
+    : limits_(limits),
+      clock_(std::move(clock)),
+      clients_(limits.client),
+      networks_(limits.network),
+      clientChecks_(limits.clientChecks),
+      emails_(limits.email),
+      gate_(limits.hashChecks, limits.hashWait) {}
+
+SignInRefusal SignInGuard::Attempt(const std::string& clientAddress, const std::string& email,
+                                   const std::function<bool()>& check) {
+  const std::string clientKey = ThrottleKeyOf(clientAddress);
+  const std::string networkKey = NetworkKeyOf(clientAddress);
+  const std::string emailKey = NormalizeEmail(email.substr(0, kMaxEmailKey));
+  // Who counts as one guesser against an e-mail address's budget.
+  const std::uint64_t source = std::hash<std::string>()(networkKey.empty() ? clientKey : networkKey);
+  // Unknown e-mail addresses are counted like known ones: a refusal must not tell which
+  // addresses have an account.
+  const auto now = Now();
+  Counted client(clients_, clientKey, source, now);
+  if (!client.Allowed()) return SignInRefusal::kClientThrottled;
+  std::unique_ptr<Counted> network;
+  if (!networkKey.empty()) {
+    network = std::make_unique<Counted>(networks_, networkKey, source, now);
+    if (!network->Allowed()) return SignInRefusal::kNetworkThrottled;
+  }
+  Counted checks(clientChecks_, clientKey, source, now);
+  if (!checks.Allowed()) return SignInRefusal::kClientThrottled;
+  Counted emailAttempt(emails_, emailKey, source, now);
+  if (!emailAttempt.Allowed()) return SignInRefusal::kEmailThrottled;
+  HashCheckPlace place(gate_);
+  if (!place.Entered()) return SignInRefusal::kBusy;
+  const bool signedIn = check();
+  const auto done = Now();
+  checks.Failed(done);  // every check counts here, right or wrong
+  if (!signedIn) {
+    client.Failed(done);
+    if (network) network->Failed(done);
+    emailAttempt.Failed(done);
+  }
+  return SignInRefusal::kNone;
+}
+
+// The HTTP library holds a thread per open connection, so a few slow clients would take
+// a small pool; idle threads cost little.
+int SignInGuard::WorkerThreads() const { return std::max(64, 2 * gate_.Places() + 4); }
+
+int SignInGuard::RetryAfterSeconds(SignInRefusal refusal) const {
+  switch (refusal) {
+    case SignInRefusal::kClientThrottled:
+      return static_cast<int>(limits_.client.block.count());
+    case SignInRefusal::kNetworkThrottled:
+      return static_cast<int>(limits_.network.block.count());
+    case SignInRefusal::kEmailThrottled:
+      return static_cast<int>(limits_.email.block.count());
+    default:
+      return 1;
+  }
+}
+
+}  // namespace refsvc
