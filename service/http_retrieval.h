@@ -4,6 +4,9 @@
 #include <string>
 
 std::string RetrieveDataUrl(const std::string& url);
+// The same; `answered` turns false when nothing at all came back (no connection, no
+// answer in time, a failed first read), as opposed to an answer of any status.
+std::string RetrieveDataUrl(const std::string& url, bool& answered);
 
 // Bounds every later request of the calling thread (RetrieveDataUrl, the reachability
 // probe) to `totalMs` in all: connecting, sending and receiving together. 0 gives back

@@ -100,6 +100,31 @@ TEST_F(HttpRetrievalTest, ARefusedConnectionUnderALimitIsNoTimeOut) {
   EXPECT_EQ(Log().find("12002"), std::string::npos);
 }
 
+// Whether anything came back at all: an answer of any status did, a refused connection
+// or a service that never answers did not.
+TEST_F(HttpRetrievalTest, AnsweredSaysWhetherAnythingCameBack) {
+  LoopbackHttpServer silent(LoopbackHttpServer::Mode::kSilent);
+  server_.Set("/ok", {200, "1"});
+  server_.Set("/missing", {404, "no"});
+  struct Case {
+    const char* label;
+    std::string url;
+    bool answered;
+  } cases[] = {
+      {"200", server_.Url("/ok"), true},
+      {"404", server_.Url("/missing"), true},
+      {"refused", "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort()) + "/x", false},
+      {"silent", silent.Url("/x"), false},
+  };
+  LimitRequestsOfThisThread(1000);
+  for (const Case& c : cases) {
+    bool answered = !c.answered;
+    RetrieveDataUrl(c.url, answered);
+    EXPECT_EQ(answered, c.answered) << c.label;
+  }
+  LimitRequestsOfThisThread(0);
+}
+
 void WaitUntil(const std::function<bool()>& done) {
   for (int i = 0; i < 250 && !done(); ++i) Sleep(20);
 }
