@@ -238,7 +238,21 @@ void CDialogMain::OnTimer(UINT_PTR timerId) {
     // first tick when that tick was already due: hide it again, or a visible window
     // without extent would stand in the taskbar.
     Hide();
+  } else {
+    Work();
   }
+  // Set only on a change: the same text again costs a window-manager round trip a second.
+  const std::string status = g_session.statusText.Get();
+  if (status != g_shownStatus) {
+    SetDlgItemTextA(hwnd, IDC_STATUS, status.c_str());
+    g_shownStatus = status;
+  }
+}
+
+// Showing and hiding the window may wait on the window manager (under Wine on a display
+// without one, two seconds per hide): a tick that did so makes no request, so the messages
+// it leaves waiting are never held for that and a whole request as well.
+void CDialogMain::Work() {
   if (g_session.internetState == kInternetUnreachable &&
       ProbeServiceReachable(ServiceBaseUrl() + "/access/internet-check.php")) {
     g_session.internetState = kInternetReachable;
@@ -248,12 +262,6 @@ void CDialogMain::OnTimer(UINT_PTR timerId) {
   // held up by one request at most, and Exit waits for no second one.
   if (g_session.updateCheckDone == 0 && g_session.internetState != kInternetUnreachable) {
     g_utilities.CheckForNewVersion();
-  }
-  // Set only on a change: the same text again costs a window-manager round trip a second.
-  const std::string status = g_session.statusText.Get();
-  if (status != g_shownStatus) {
-    SetDlgItemTextA(hwnd, IDC_STATUS, status.c_str());
-    g_shownStatus = status;
   }
 }
 

@@ -21,6 +21,8 @@ class CDialogMain : public CDialog {
 
  private:
   void Hide();
+  // A tick's requests: the probe while the service is unreachable, the version check.
+  void Work();
   void UnlockId();
   void OpenServicePage(const char* path);
   void ShowMenu();
