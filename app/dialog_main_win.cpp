@@ -255,7 +255,21 @@ void CDialogMain::OnTimer(UINT_PTR timerId) {
     SetTimer(hwnd, TIMER_TICK, kTickMs, nullptr);
     Hide();
     if (g_session.email.empty()) ShowOptions();
+  } else {
+    Work();
   }
+  // Set only on a change: the same text again costs a window-manager round trip a second.
+  const std::string status = g_session.statusText.Get();
+  if (status != g_shownStatus) {
+    SetDlgItemTextA(hwnd, IDC_STATUS, status.c_str());
+    g_shownStatus = status;
+  }
+}
+
+// Showing and hiding the window may wait on the window manager (under Wine on a display
+// without one, two seconds per hide): a tick that did so makes no request, so the messages
+// it leaves waiting are never held for that and a whole request as well.
+void CDialogMain::Work() {
   if (g_session.internetState == kInternetUnreachable &&
       ProbeServiceReachable(ServiceBaseUrl() + "/access/internet-check.php")) {
     g_session.internetState = kInternetReachable;
@@ -265,12 +279,6 @@ void CDialogMain::OnTimer(UINT_PTR timerId) {
   // held up by one request at most, and Exit waits for no second one.
   if (g_session.updateCheckDone == 0 && g_session.internetState != kInternetUnreachable) {
     g_utilities.CheckForNewVersion();
-  }
-  // Set only on a change: the same text again costs a window-manager round trip a second.
-  const std::string status = g_session.statusText.Get();
-  if (status != g_shownStatus) {
-    SetDlgItemTextA(hwnd, IDC_STATUS, status.c_str());
-    g_shownStatus = status;
   }
 }
 

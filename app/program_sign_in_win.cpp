@@ -22,7 +22,7 @@ SignInPorts ProgramSignInPorts() {
   // A failure is logged and keeps the stored ID; the typed one serves until the program ends.
   ports.saveId = [](const std::string& id) { static_cast<void>(SaveStoredId(g_session.registryKey, id)); };
   ports.getAccountId = [](const std::string& email, const std::string& id) {
-    return g_database.GetAccountId(email, id);
+    return g_database.LookUpAccount(email, id);
   };
   ports.getSupportedSites = [](const std::string& accountId) { return g_browser.GetSupportedSites(accountId); };
   ports.getBrowserDescriptions = [](const std::string& accountId) {

@@ -19,12 +19,15 @@ void SignInWithSessionTexts(SessionState& session, const SignInPorts& ports) {
   // An address that fails the check keeps the previous account and lists.
   if (!session.emailValid) return;
 
-  const std::string accountId = ports.getAccountId(session.email, session.id);
-  session.accountId.Set(accountId);
-  session.accountValid = !accountId.empty();
-  session.supportedSites.Set(std::make_shared<const std::vector<std::string>>(ports.getSupportedSites(accountId)));
-  session.browserDescriptions.Set(
-      std::make_shared<const std::vector<BrowserDescription>>(ports.getBrowserDescriptions(accountId)));
+  const AccountLookup lookup = ports.getAccountId(session.email, session.id);
+  session.accountId.Set(lookup.accountId);
+  session.accountValid = !lookup.accountId.empty();
+  // With no answer at all the list requests would fail as well: both lists become what
+  // those failures would make them, without holding the dialog's thread twice more.
+  session.supportedSites.Set(std::make_shared<const std::vector<std::string>>(
+      lookup.answered ? ports.getSupportedSites(lookup.accountId) : std::vector<std::string>()));
+  session.browserDescriptions.Set(std::make_shared<const std::vector<BrowserDescription>>(
+      lookup.answered ? ports.getBrowserDescriptions(lookup.accountId) : std::vector<BrowserDescription>()));
 }
 
 }  // namespace

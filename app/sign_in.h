@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/browser_description.h"
+#include "service/database.h"
 
 struct SessionState;
 
@@ -16,7 +17,7 @@ struct SignInPorts {
   std::function<std::string()> loadId;
   std::function<void(const std::string&)> saveEmail;
   std::function<void(const std::string&)> saveId;
-  std::function<std::string(const std::string& email, const std::string& id)> getAccountId;
+  std::function<AccountLookup(const std::string& email, const std::string& id)> getAccountId;
   std::function<std::vector<std::string>(const std::string& accountId)> getSupportedSites;
   std::function<std::vector<BrowserDescription>(const std::string& accountId)> getBrowserDescriptions;
   // After SignIn found the account with the stored values; the program protects a plain

@@ -50,8 +50,10 @@ std::int32_t CreationSeconds(const TCHAR* path) {
 void SendReport(const TString& url) {
   InternetHandle root(InternetOpen(TEXT("InetURL/1.0"), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!root) return;
-  // Opening the URL sends the request; the answer is not wanted.
-  InternetHandle request(InternetOpenUrl(root.Get(), url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0));
+  // Opening the URL sends the request; the answer is not wanted. RELOAD: never answered
+  // from the cache; NO_CACHE_WRITE: the report is not stored in the user's cache either.
+  InternetHandle request(
+      InternetOpenUrl(root.Get(), url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
 }
 
 }  // namespace

@@ -27,6 +27,21 @@ std::string CDatabase::GetAccountId(const std::string& email, const std::string&
                    AppVersion::kSent);
 }
 
+AccountLookup CDatabase::LookUpAccount(const std::string& email, const std::string& id) const {
+  if (!connection_.httpGetNoting) return {GetAccountId(email, id), true};
+  AccountLookup lookup;
+  lookup.answered = false;
+  try {
+    lookup.accountId = connection_.httpGetNoting(ServiceUrl(connection_.baseUrl(), service_path::kWebAccount,
+                                                            "get_account_id", {{"reg_email", email}, {"reg_id", id}},
+                                                            AppVersion::kSent),
+                                                 lookup.answered);
+  } catch (const std::exception&) {
+    return {std::string(), false};  // reads as nothing received, like any transport failure
+  }
+  return lookup;
+}
+
 void CDatabase::InsertLog(const std::string& severity, const std::string& message) const {
   FetchText(service_path::kWebLogs, "insert_log",
             {{"app_name", "Quillory"}, {"severity", severity}, {"message", message}}, AppVersion::kSent);

@@ -23,12 +23,19 @@ struct MediaMetadataRead {
   bool Whole() const { return outcome == ReadOutcome::kWhole; }
 };
 
+struct AccountLookup {
+  std::string accountId;  // empty when the account is unknown or nothing came back
+  bool answered = true;   // false when nothing came back at all
+};
+
 class CDatabase {
  public:
   explicit CDatabase(ServiceConnection connection);
 
   // The account id for the e-mail address and ID; empty when unknown or unreachable.
   std::string GetAccountId(const std::string& email, const std::string& id) const;
+  // The same, and whether the service answered at all.
+  AccountLookup LookUpAccount(const std::string& email, const std::string& id) const;
   // One remote-log entry; the answer is not read.
   void InsertLog(const std::string& severity, const std::string& message) const;
 

@@ -11,7 +11,13 @@ constexpr DWORD kReadChunk = 1024;
 }  // namespace
 
 std::string RetrieveDataUrl(const std::string& url) {
+  bool answered = false;
+  return RetrieveDataUrl(url, answered);
+}
+
+std::string RetrieveDataUrl(const std::string& url, bool& answered) {
   std::string result;
+  answered = false;
   char buffer[kReadChunk + 1] = {};
 
   InternetRequest request;
@@ -29,6 +35,7 @@ std::string RetrieveDataUrl(const std::string& url) {
   }
 
   const DWORD status = request.StatusCode();
+  answered = true;
   if (status < 200 || status > 299) {
     WriteLog(&g_session.logFile, LOG_ERROR, "RetrieveDataUrl(): InternetReadFile() failed [status code = %i]",
              static_cast<int>(status));
@@ -37,6 +44,7 @@ std::string RetrieveDataUrl(const std::string& url) {
 
   DWORD bytesRead = 0;
   if (!request.Read(buffer, kReadChunk, bytesRead, error)) {
+    answered = false;
     g_session.internetState = kInternetUnreachable;
     WriteLog(&g_session.logFile, LOG_ERROR, "RetrieveDataUrl(): InternetReadFile() failed [%i]",
              static_cast<int>(error));

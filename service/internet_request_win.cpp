@@ -1,15 +1,87 @@
 #include "service/internet_request_win.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "core/thread_win.h"
 #include "service/http_retrieval.h"
+
+// What a request shares with WinINet's status callback, which may run on another thread,
+// during a call or after the request has given up. Counted: one reference for the
+// request object, one for each handle opened with it as context; each handle's
+// INTERNET_STATUS_HANDLE_CLOSING, its last callback (InternetCloseHandle, Remarks),
+// drops its own.
+struct InternetRequest::Context {
+  std::atomic<long> references{1};
+  UniqueHandle stepDone{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  std::mutex mutex;  // guards the fields below against the callback
+  bool pending = false;
+  DWORD_PTR result = 0;  // INTERNET_ASYNC_RESULT of the pending step
+  DWORD error = 0;
+  // A pending read writes here when it completes, perhaps after the request gave up.
+  char buffer[kMaxRead];
+  DWORD bytesRead = 0;
+  DWORD available = 0;
+};
 
 namespace {
 
-// Without a limit (the worker): a dead network must not hold the thread, or shutdown,
-// for minutes.
+using Context = InternetRequest::Context;
+
+// The whole deadline of a worker request, and WinINet's own time-outs within it: a dead
+// network or a server that trickles must not hold the thread, or shutdown, for minutes.
+constexpr DWORD kWholeDeadlineMs = 45000;
 constexpr DWORD kConnectTimeoutMs = 15000;
 constexpr DWORD kReceiveTimeoutMs = 30000;
 
 thread_local unsigned t_requestLimitMs = 0;
+std::atomic<long> g_outstanding{0};
+
+void AddReference(Context* context) { ++context->references; }
+
+void Release(Context* context) {
+  if (--context->references == 0) {
+    delete context;
+    --g_outstanding;
+  }
+}
+
+void CALLBACK OnStatus(HINTERNET, DWORD_PTR contextValue, DWORD status, LPVOID info, DWORD infoLength) {
+  auto* context = reinterpret_cast<Context*>(contextValue);
+  if (context == nullptr) return;
+  try {
+    if (status == INTERNET_STATUS_REQUEST_COMPLETE && info != nullptr && infoLength >= sizeof(INTERNET_ASYNC_RESULT)) {
+      const auto* result = static_cast<const INTERNET_ASYNC_RESULT*>(info);
+      std::lock_guard<std::mutex> lock(context->mutex);
+      if (!context->pending) return;  // a step the request no longer waits for
+      context->pending = false;
+      context->result = result->dwResult;
+      context->error = result->dwError;
+      SetEvent(context->stepDone.Get());
+    } else if (status == INTERNET_STATUS_HANDLE_CLOSING) {
+      Release(context);
+    }
+  } catch (...) {
+    // Nothing may leave a callback that WinINet runs.
+  }
+}
+
+void BeginStep(Context* context) {
+  std::lock_guard<std::mutex> lock(context->mutex);
+  context->pending = true;
+  context->result = 0;
+  context->error = 0;
+  ResetEvent(context->stepDone.Get());
+}
+
+// The step returned without ERROR_IO_PENDING: no completion is waited for.
+void EndStepAtOnce(Context* context) {
+  std::lock_guard<std::mutex> lock(context->mutex);
+  context->pending = false;
+  ResetEvent(context->stepDone.Get());
+}
 
 void SetTimeout(HINTERNET handle, DWORD option, DWORD milliseconds) {
   InternetSetOptionA(handle, option, &milliseconds, sizeof milliseconds);
@@ -19,48 +91,95 @@ void SetTimeout(HINTERNET handle, DWORD option, DWORD milliseconds) {
 
 void LimitRequestsOfThisThread(unsigned totalMs) { t_requestLimitMs = totalMs; }
 
-InternetRequest::InternetRequest() : limitMs_(t_requestLimitMs), start_(GetTickCount64()) {
-  if (limitMs_ != 0 &&
-      !CreateTimerQueueTimer(&deadline_, nullptr, &InternetRequest::OnDeadline, this, limitMs_, 0,
-                             WT_EXECUTEONLYONCE)) {
-    deadline_ = nullptr;  // the time-outs on the request handle still bound each step
-  }
+InternetRequest::InternetRequest()
+    : deadlineMs_(t_requestLimitMs != 0 ? t_requestLimitMs : kWholeDeadlineMs),
+      start_(GetTickCount64()),
+      cancel_(CThread::StopSignalOfThisThread()),
+      context_(new Context) {
+  ++g_outstanding;
 }
 
 InternetRequest::~InternetRequest() {
-  // INVALID_HANDLE_VALUE: returns only once a running deadline has finished.
-  if (deadline_ != nullptr) DeleteTimerQueueTimer(nullptr, deadline_, INVALID_HANDLE_VALUE);
+  request_.Reset();
+  connection_.Reset();
+  session_.Reset();
+  Release(context_);
 }
 
-void CALLBACK InternetRequest::OnDeadline(PVOID self, BOOLEAN) {
-  auto* request = static_cast<InternetRequest*>(self);
-  std::lock_guard<std::mutex> lock(request->mutex_);
-  request->expired_ = true;
-  // Another thread may close the handle that a blocked call uses: that cancels the call
-  // (InternetCloseHandle, Remarks). The owner makes no further call on it.
-  request->request_.Reset();
-}
+long InternetRequest::Outstanding() { return g_outstanding; }
 
-HINTERNET InternetRequest::LiveRequest() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return expired_ ? nullptr : request_.Get();
-}
-
-DWORD InternetRequest::Remaining(DWORD unlimited) const {
-  if (limitMs_ == 0) return unlimited;
+DWORD InternetRequest::Remaining() const {
   const ULONGLONG spent = GetTickCount64() - start_;
-  return spent >= limitMs_ ? 1 : static_cast<DWORD>(limitMs_ - spent);
+  return spent >= deadlineMs_ ? 0 : static_cast<DWORD>(deadlineMs_ - spent);
 }
 
-DWORD InternetRequest::Failure(DWORD error) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return expired_ ? static_cast<DWORD>(ERROR_INTERNET_TIMEOUT) : error;
+bool InternetRequest::OutOfTime() {
+  if (!givenUp_ && (Remaining() == 0 || (cancel_ != nullptr && WaitForSingleObject(cancel_, 0) == WAIT_OBJECT_0))) {
+    GiveUp();
+  }
+  return givenUp_;
+}
+
+void InternetRequest::GiveUp() {
+  givenUp_ = true;
+  // Closing cancels a step that returned ERROR_IO_PENDING; the handle is used no more
+  // (InternetCloseHandle, Remarks).
+  request_.Reset();
+}
+
+bool InternetRequest::AwaitStep(DWORD& error) {
+  const HANDLE waits[2] = {context_->stepDone.Get(), cancel_};
+  // The step's own event comes first: a step that ended in time keeps its own result.
+  const DWORD waited = WaitForMultipleObjects(cancel_ != nullptr ? 2 : 1, waits, FALSE, Remaining());
+  if (waited == WAIT_OBJECT_0) {
+    std::lock_guard<std::mutex> lock(context_->mutex);
+    if (context_->result != 0) return true;
+    error = context_->error;
+    return false;
+  }
+  GiveUp();
+  error = ERROR_INTERNET_TIMEOUT;
+  return false;
+}
+
+// The result of a call that opens a handle with context_ as its context. A reference
+// for the handle's callbacks is taken before the call.
+HINTERNET InternetRequest::OpenChild(HINTERNET opened, DWORD& error) {
+  if (opened != nullptr) {
+    EndStepAtOnce(context_);
+    return opened;
+  }
+  const DWORD failure = GetLastError();
+  if (failure == ERROR_IO_PENDING) {
+    // Seen with no HTTP handle, but allowed: the handle comes in the completion.
+    if (AwaitStep(error)) return reinterpret_cast<HINTERNET>(context_->result);
+    // Given up: a handle made later would still call back, so its reference stays.
+    if (givenUp_) return nullptr;
+  } else {
+    EndStepAtOnce(context_);
+    error = failure;
+  }
+  Release(context_);  // no handle, so no callback will drop it
+  return nullptr;
 }
 
 bool InternetRequest::OpenSession(DWORD& error) {
-  session_.Reset(InternetOpenA("InetURL/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (!session_) error = GetLastError();
-  return static_cast<bool>(session_);
+  if (!context_->stepDone) {
+    error = GetLastError();
+    return false;
+  }
+  session_.Reset(InternetOpenA("InetURL/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_ASYNC));
+  if (!session_) {
+    error = GetLastError();
+    return false;
+  }
+  // Handles made from the session inherit the callback (InternetSetStatusCallback).
+  if (InternetSetStatusCallbackA(session_.Get(), &OnStatus) == INTERNET_INVALID_STATUS_CALLBACK) {
+    error = GetLastError();
+    session_.Reset();
+    return false;
+  }
+  return true;
 }
 
 bool InternetRequest::Send(const std::string& url, DWORD& error) {
@@ -87,60 +206,117 @@ bool InternetRequest::Send(const std::string& url, DWORD& error) {
   if (parts.lpszExtraInfo != nullptr) object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (object.empty()) object = "/";
 
-  connection_.Reset(InternetConnectA(session_.Get(), host.c_str(), parts.nPort, nullptr, nullptr,
-                                     INTERNET_SERVICE_HTTP, 0, 0));
-  if (!connection_) {
-    error = GetLastError();
-    return false;
-  }
-  const DWORD flags = INTERNET_FLAG_RELOAD | (parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0);
-  HINTERNET opened = HttpOpenRequestA(connection_.Get(), "GET", object.c_str(), nullptr, nullptr, nullptr, flags, 0);
-  if (opened == nullptr) {
-    error = GetLastError();
-    return false;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    request_.Reset(opened);
-    if (expired_) request_.Reset();
-  }
-  HINTERNET request = LiveRequest();
-  if (request == nullptr) {
+  // A non-zero context: WinINet makes no callbacks, and so no asynchronous completion,
+  // for a handle whose context is 0 (InternetStatusCallback).
+  const auto contextValue = reinterpret_cast<DWORD_PTR>(context_);
+  if (OutOfTime()) {
     error = ERROR_INTERNET_TIMEOUT;
     return false;
   }
-  SetTimeout(request, INTERNET_OPTION_CONNECT_TIMEOUT, Remaining(kConnectTimeoutMs));
-  SetTimeout(request, INTERNET_OPTION_SEND_TIMEOUT, Remaining(kReceiveTimeoutMs));
-  SetTimeout(request, INTERNET_OPTION_RECEIVE_TIMEOUT, Remaining(kReceiveTimeoutMs));
-  if (!HttpSendRequestA(request, nullptr, 0, nullptr, 0)) {
-    error = Failure(GetLastError());
+  AddReference(context_);
+  BeginStep(context_);
+  connection_.Reset(OpenChild(InternetConnectA(session_.Get(), host.c_str(), parts.nPort, nullptr, nullptr,
+                                               INTERNET_SERVICE_HTTP, 0, contextValue),
+                              error));
+  if (!connection_) return false;
+
+  // RELOAD: never answered from the cache. NO_CACHE_WRITE: the address (the sign-in's
+  // carries the ID) and the answer are not stored in the user's cache either.
+  const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
+                      (parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0);
+  AddReference(context_);
+  BeginStep(context_);
+  request_.Reset(OpenChild(
+      HttpOpenRequestA(connection_.Get(), "GET", object.c_str(), nullptr, nullptr, nullptr, flags, contextValue),
+      error));
+  if (!request_) return false;
+
+  SetTimeout(request_.Get(), INTERNET_OPTION_CONNECT_TIMEOUT, std::min(kConnectTimeoutMs, Remaining()));
+  SetTimeout(request_.Get(), INTERNET_OPTION_SEND_TIMEOUT, std::min(kReceiveTimeoutMs, Remaining()));
+  SetTimeout(request_.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, std::min(kReceiveTimeoutMs, Remaining()));
+  if (OutOfTime()) {
+    error = ERROR_INTERNET_TIMEOUT;
     return false;
   }
-  return true;
+  BeginStep(context_);
+  if (HttpSendRequestA(request_.Get(), nullptr, 0, nullptr, 0)) {
+    EndStepAtOnce(context_);
+    return true;
+  }
+  const DWORD failure = GetLastError();
+  if (failure == ERROR_IO_PENDING) return AwaitStep(error);
+  EndStepAtOnce(context_);
+  error = failure;
+  return false;
 }
 
 DWORD InternetRequest::StatusCode() {
   DWORD status = 0;
   DWORD size = sizeof status;
-  HINTERNET request = LiveRequest();
-  if (request == nullptr ||
-      !HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
+  if (givenUp_ || !request_ ||
+      !HttpQueryInfoA(request_.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
     return 0;
   }
   return status;
 }
 
+// Fills the buffer as a blocking InternetReadFile does (all that was asked for, unless
+// the body ends first), but asks WinINet each time for no more than has arrived: a read
+// of more waits for all of it (InternetReadFile, Remarks), and a read still pending in
+// WinINet after the request gave up would keep a trickling connection open until then.
 bool InternetRequest::Read(char* buffer, DWORD size, DWORD& bytesRead, DWORD& error) {
   bytesRead = 0;
-  HINTERNET request = LiveRequest();
-  if (request == nullptr) {
-    error = ERROR_INTERNET_TIMEOUT;
-    return false;
-  }
-  if (limitMs_ != 0) SetTimeout(request, INTERNET_OPTION_RECEIVE_TIMEOUT, Remaining(kReceiveTimeoutMs));
-  if (!InternetReadFile(request, buffer, size, &bytesRead)) {
-    error = Failure(GetLastError());
-    return false;
+  size = std::min(size, kMaxRead);
+  while (bytesRead < size) {
+    DWORD available = 0;
+    if (!Available(available, error)) return false;
+    if (available == 0) return true;  // the body has ended
+    const DWORD wanted = std::min(size - bytesRead, available);
+    BeginStep(context_);
+    context_->bytesRead = 0;
+    // With INTERNET_FLAG_ASYNC a read may still complete at once, or pend
+    // (InternetReadFile, Remarks).
+    if (!InternetReadFile(request_.Get(), context_->buffer, wanted, &context_->bytesRead)) {
+      const DWORD failure = GetLastError();
+      if (failure != ERROR_IO_PENDING) {
+        EndStepAtOnce(context_);
+        error = failure;
+        return false;
+      }
+      if (!AwaitStep(error)) return false;
+    } else {
+      EndStepAtOnce(context_);
+    }
+    const DWORD got = std::min(context_->bytesRead, wanted);
+    if (got == 0) return true;
+    std::memcpy(buffer + bytesRead, context_->buffer, got);
+    bytesRead += got;
   }
   return true;
+}
+
+bool InternetRequest::Available(DWORD& available, DWORD& error) {
+  // The count is what a following read gets at once (InternetQueryDataAvailable,
+  // Remarks); a pending query is asked again once its completion says data has come.
+  for (;;) {
+    if (!request_ || OutOfTime()) {
+      error = ERROR_INTERNET_TIMEOUT;
+      return false;
+    }
+    SetTimeout(request_.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, std::min(kReceiveTimeoutMs, Remaining()));
+    BeginStep(context_);
+    context_->available = 0;
+    if (InternetQueryDataAvailable(request_.Get(), &context_->available, 0, 0)) {
+      EndStepAtOnce(context_);
+      available = context_->available;
+      return true;
+    }
+    const DWORD failure = GetLastError();
+    if (failure != ERROR_IO_PENDING) {
+      EndStepAtOnce(context_);
+      error = failure;
+      return false;
+    }
+    if (!AwaitStep(error)) return false;
+  }
 }

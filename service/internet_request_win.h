@@ -1,50 +1,65 @@
 #pragma once
-// One GET through WinINet on the calling thread. Its time-outs are set on the request
-// handle itself, where Wine applies them too (Wine does not hand a session's receive
-// time-out on to the request that InternetOpenUrl makes). On a thread that limited its
-// requests (LimitRequestsOfThisThread) every blocking step gets only what is left of
-// that limit, and a deadline closes the request handle once it has passed, which
-// cancels a call still blocked on it where the time-outs do not reach (name resolution).
+// One GET through WinINet in asynchronous mode, on the calling thread. Every step either
+// completes at once or is waited for, never longer than what is left of the request's
+// whole deadline: the limit of a thread that set one (LimitRequestsOfThisThread), else
+// 45 s, within which the worker keeps WinINet's 15 s connect and 30 s send and receive
+// time-outs. On a CThread, Stop ends the wait at once. A request that runs out or is
+// stopped closes its handle once and touches it no more; what WinINet may still write
+// or call back into lives until the handle's last callback (INTERNET_STATUS_HANDLE_CLOSING).
 // Every step returns false on failure with the system error in `error`;
-// ERROR_INTERNET_TIMEOUT once the limit has passed.
+// ERROR_INTERNET_TIMEOUT only once the deadline has passed or the thread was stopped.
 #include <windows.h>
 #include <wininet.h>
 
-#include <mutex>
 #include <string>
 
 #include "core/unique_resource_win.h"
 
 class InternetRequest {
  public:
-  InternetRequest();  // the limit counts from here
+  // The most one Read can ask for.
+  static constexpr DWORD kMaxRead = 1024;
+
+  InternetRequest();  // the deadline counts from here
   ~InternetRequest();
   InternetRequest(const InternetRequest&) = delete;
   InternetRequest& operator=(const InternetRequest&) = delete;
 
   // The session: agent "InetURL/1.0", the system's proxy settings.
   [[nodiscard]] bool OpenSession(DWORD& error);
-  // Connects, sends a GET for `url` (http or https) that bypasses the cache, and waits
-  // for the answer's headers.
+  // Connects, sends a GET for `url` (http or https) that neither reads nor writes the
+  // cache, and waits for the answer's headers.
   [[nodiscard]] bool Send(const std::string& url, DWORD& error);
   // The answer's HTTP status code; 0 when it cannot be had.
   DWORD StatusCode();
-  // Up to `size` bytes of the body; 0 bytes read means the body has ended.
+  // Up to `size` (at most kMaxRead) bytes of the body; 0 bytes read means the body has ended.
   [[nodiscard]] bool Read(char* buffer, DWORD size, DWORD& bytesRead, DWORD& error);
 
- private:
-  static void CALLBACK OnDeadline(PVOID self, BOOLEAN timerFired);
-  // The request handle, or null once the deadline has passed.
-  HINTERNET LiveRequest();
-  // Milliseconds left of the limit (at least 1); the worker's defaults with no limit.
-  DWORD Remaining(DWORD unlimited) const;
-  DWORD Failure(DWORD error);
+  // Requests whose WinINet side has not yet let go of them; for tests.
+  static long Outstanding();
 
-  const unsigned limitMs_;
+  struct Context;
+
+ private:
+  // Milliseconds left of the deadline; 0 once it has passed.
+  DWORD Remaining() const;
+  // True when no step may start: the deadline passed, or the thread was stopped.
+  bool OutOfTime();
+  // Waits for the step that returned ERROR_IO_PENDING; false (and ERROR_INTERNET_TIMEOUT)
+  // when the deadline passed or the thread was stopped first.
+  bool AwaitStep(DWORD& error);
+  // Closes the request handle, once, and marks the request as given up.
+  void GiveUp();
+  HINTERNET OpenChild(HINTERNET opened, DWORD& error);
+  // How many bytes of the body can be read without waiting, once some have come; 0 at
+  // the end of the body.
+  bool Available(DWORD& available, DWORD& error);
+
+  const DWORD deadlineMs_;
   const ULONGLONG start_;
-  HANDLE deadline_ = nullptr;
-  std::mutex mutex_;  // guards expired_ and request_ against the deadline
-  bool expired_ = false;
+  const HANDLE cancel_;  // the calling CThread's stop signal, or null
+  Context* context_;     // shared with WinINet's callbacks
+  bool givenUp_ = false;
   // Declared so that they close request first, then connection, then session.
   UniqueInternetHandle session_;
   UniqueInternetHandle connection_;

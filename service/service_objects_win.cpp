@@ -16,8 +16,18 @@ std::string RetrieveFromService(const std::string& url) {
   return RetrieveDataUrl(url);
 }
 
+std::string RetrieveFromServiceNoting(const std::string& url, bool& answered) {
+  answered = false;
+  if (ServiceBaseUrl().empty()) {
+    g_session.internetState = kInternetUnreachable;
+    return std::string();
+  }
+  return RetrieveDataUrl(url, answered);
+}
+
 }  // namespace
 
-ServiceConnection ProgramServiceConnection() { return ServiceConnection{&ServiceBaseUrl, &RetrieveFromService}; }
+ServiceConnection ProgramServiceConnection() { return ServiceConnection{&ServiceBaseUrl, &RetrieveFromService, &RetrieveFromServiceNoting};
+}
 
 CDatabase g_database{ProgramServiceConnection()};

@@ -16,6 +16,7 @@ struct FakeAccountWorld {
   std::string storedEmail;
   std::string storedId;
   std::string account = "acc-1";
+  bool answered = true;
   std::vector<std::string> lookups;  // "email|id"
   std::vector<std::string> listRequests;
   int signedInFromStore = 0;
@@ -28,7 +29,7 @@ struct FakeAccountWorld {
     ports.saveId = [this](const std::string& i) { storedId = i; };
     ports.getAccountId = [this](const std::string& e, const std::string& i) {
       lookups.push_back(e + "|" + i);
-      return account;
+      return AccountLookup{account, answered};
     };
     ports.getSupportedSites = [this](const std::string& a) {
       listRequests.push_back("sites:" + a);
@@ -123,14 +124,34 @@ TEST(SignIn, InvalidAddressKeepsThePreviousAccountAndLists) {
   EXPECT_EQ(world.lookups.size(), 1u);
 }
 
-TEST(SignIn, UnknownAccountStillReplacesBothListsForTheEmptyId) {
-  SessionState session;
-  FakeAccountWorld world;
-  world.storedEmail = "ann@example.com";
-  world.account = "";
-  SignIn(session, world.Ports());
-  EXPECT_FALSE(session.accountValid);
-  EXPECT_EQ(world.listRequests, (std::vector<std::string>{"sites:", "browsers:"}));
+// An account the service does not know still asks for both lists, with the empty id; a
+// lookup that got no answer at all empties both lists without asking.
+TEST(SignIn, AFailedLookupReplacesBothLists) {
+  struct Case {
+    const char* name;
+    bool answered;
+    std::vector<std::string> listRequests;
+    std::size_t sites;
+  } cases[] = {
+      {"account unknown", true, {"sites:", "browsers:"}, 1},
+      {"no answer at all", false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionState session;
+    FakeAccountWorld world;
+    world.storedEmail = "ann@example.com";
+    SignIn(session, world.Ports());  // a first sign-in fills both lists
+    world.account = "";
+    world.answered = c.answered;
+    world.listRequests.clear();
+    SignIn(session, world.Ports());
+    EXPECT_FALSE(session.accountValid);
+    EXPECT_EQ(session.accountId.Get(), "");
+    EXPECT_EQ(world.listRequests, c.listRequests);
+    EXPECT_EQ(session.supportedSites.Get()->size(), c.sites);
+    EXPECT_EQ(session.browserDescriptions.Get()->size(), c.sites);
+  }
 }
 
 // The worker reads what sign-in replaces; under ThreadSanitizer this shows any access

@@ -23,7 +23,7 @@ class CyclingThread : public CThread {
  protected:
   DWORD Run() override {
     ranOn = GetCurrentThreadId();
-    while (running) Sleep(5);
+    while (Running()) Sleep(5);
     left = true;
     return 0;
   }
@@ -50,7 +50,7 @@ TEST(ThreadTest, StartAndStopLogTheSameThreadOnceEach) {
   EXPECT_FALSE(thread.running);
   EXPECT_FALSE(thread.threadHandle);
   for (int i = 0; i < 200 && !thread.left; ++i) Sleep(5);
-  EXPECT_TRUE(thread.left) << "the body leaves at its next look at `running`";
+  EXPECT_TRUE(thread.left) << "the body leaves at its next look at Running()";
   g_session.logFile.Close();
 
   const std::string log = ReadBinaryFile(logPath);
@@ -89,6 +89,46 @@ TEST(ThreadTest, StopEndsAPauseAtOnceAndTheNextStartPausesAgain) {
     for (int i = 0; i < 400 && !thread.left; ++i) Sleep(5);
     EXPECT_TRUE(thread.left) << "Stop ends a pause that would never end by itself (round " << round << ")";
   }
+}
+
+// Each cycle holds in a step that Stop does not end (a gate the test opens), as the
+// worker may be inside a call when it is let go.
+class GatedThread : public CThread {
+ public:
+  UniqueHandle gate{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  std::atomic<int> cycles{0};
+  std::atomic<int> left{0};
+
+ protected:
+  DWORD Run() override {
+    while (Running()) {
+      ++cycles;
+      WaitForSingleObject(gate.Get(), INFINITE);
+      Pause(5);
+    }
+    ++left;
+    return 0;
+  }
+};
+
+TEST(ThreadTest, AStartAfterStopLeavesTheThreadThatWasLetGoStopped) {
+  GatedThread thread;
+  ASSERT_TRUE(thread.Start());
+  for (int i = 0; i < 400 && thread.cycles < 1; ++i) Sleep(5);
+  thread.Stop();  // the first thread is let go inside its step
+  ASSERT_TRUE(thread.Start());
+  for (int i = 0; i < 400 && thread.cycles < 2; ++i) Sleep(5);
+  ASSERT_EQ(thread.cycles, 2) << "the second thread runs its first cycle";
+
+  SetEvent(thread.gate.Get());
+  for (int i = 0; i < 400 && thread.left < 1; ++i) Sleep(5);
+  Sleep(100);
+  EXPECT_EQ(thread.left, 1) << "the thread let go leaves at its next look; the new one goes on";
+  EXPECT_TRUE(thread.Running());
+
+  thread.Stop();
+  for (int i = 0; i < 400 && thread.left < 2; ++i) Sleep(5);
+  EXPECT_EQ(thread.left, 2);
 }
 
 }  // namespace

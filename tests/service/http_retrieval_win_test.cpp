@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -7,8 +8,9 @@
 #include "core/session_state.h"
 #include "service/http_retrieval.h"
 #include "service/internet_probe_win.h"
+#include "service/internet_request_win.h"
+#include "core/thread_win.h"
 #include "tests/support/loopback_http_server_win.h"
-#include "tests/support/silent_server_win.h"
 #include "tests/support/read_text_file.h"
 #include "tests/support/temp_folder.h"
 
@@ -89,36 +91,124 @@ TEST_F(HttpRetrievalTest, EveryCallReachesTheServer) {
   EXPECT_EQ(server_.Requests().size(), 2u);
 }
 
-// A service that accepts and never answers holds a thread that limited its requests no
-// longer than the limit, connection and wait together, for every kind of request; the
-// connection is closed by then. Answers that come in time still arrive whole.
-TEST_F(HttpRetrievalTest, AServiceThatNeverAnswersHoldsALimitedThreadNoLongerThanItsLimit) {
+// A real failure keeps its own number, also on a thread whose requests are bounded.
+TEST_F(HttpRetrievalTest, ARefusedConnectionUnderALimitIsNoTimeOut) {
+  LimitRequestsOfThisThread(2000);
+  EXPECT_EQ(RetrieveDataUrl("http://127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort()) + "/x"), "");
+  LimitRequestsOfThisThread(0);
+  EXPECT_NE(Log().find("[ERROR] RetrieveDataUrl(): InternetOpenUrl() failed [12029]\r\n"), std::string::npos);
+  EXPECT_EQ(Log().find("12002"), std::string::npos);
+}
+
+// Whether anything came back at all: an answer of any status did, a refused connection
+// or a service that never answers did not.
+TEST_F(HttpRetrievalTest, AnsweredSaysWhetherAnythingCameBack) {
+  LoopbackHttpServer silent(LoopbackHttpServer::Mode::kSilent);
+  server_.Set("/ok", {200, "1"});
+  server_.Set("/missing", {404, "no"});
+  struct Case {
+    const char* label;
+    std::string url;
+    bool answered;
+  } cases[] = {
+      {"200", server_.Url("/ok"), true},
+      {"404", server_.Url("/missing"), true},
+      {"refused", "http://127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort()) + "/x", false},
+      {"silent", silent.Url("/x"), false},
+  };
+  LimitRequestsOfThisThread(1000);
+  for (const Case& c : cases) {
+    bool answered = !c.answered;
+    RetrieveDataUrl(c.url, answered);
+    EXPECT_EQ(answered, c.answered) << c.label;
+  }
+  LimitRequestsOfThisThread(0);
+}
+
+void WaitUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 250 && !done(); ++i) Sleep(20);
+}
+
+// A service that accepts and never answers, or one that answers a byte every half second
+// (which would reset any receive time-out), holds a thread that limited its requests no
+// longer than the limit in all; the connection is closed by then, and WinINet lets go of
+// the request afterwards. Answers that come in time still arrive whole.
+TEST_F(HttpRetrievalTest, AServiceThatNeverFinishesHoldsALimitedThreadNoLongerThanItsLimit) {
   constexpr unsigned kLimitMs = 2000;
   constexpr unsigned kSlackMs = 1000;  // scheduling under a loaded machine
-  SilentServer silent;
+  LoopbackHttpServer silent(LoopbackHttpServer::Mode::kSilent);
+  LoopbackHttpServer trickle(LoopbackHttpServer::Mode::kTrickle);
   server_.Set("/ok", {200, "1"});
   LimitRequestsOfThisThread(kLimitMs);
   struct Case {
     const char* label;
+    LoopbackHttpServer& server;
     std::function<bool()> givesUp;
+    const char* logLine;
   } cases[] = {
-      {"RetrieveDataUrl", [&] { return RetrieveDataUrl(silent.Url("/access/get-account.php")).empty(); }},
-      {"probe", [&] { return !ProbeServiceReachable(silent.Url("/access/internet-check.php")); }},
+      {"RetrieveDataUrl, silent", silent,
+       [&] { return RetrieveDataUrl(silent.Url("/access/get-account.php")).empty(); },
+       "[ERROR] RetrieveDataUrl(): InternetOpenUrl() failed [12002]\r\n"},
+      {"probe, silent", silent, [&] { return !ProbeServiceReachable(silent.Url("/access/internet-check.php")); },
+       nullptr},
+      {"RetrieveDataUrl, trickle", trickle,
+       [&] { return RetrieveDataUrl(trickle.Url("/access/get-account.php")).size() < 2 * kLimitMs / 500; },
+       "[ERROR] RetrieveDataUrl(): InternetReadFile() failed [12002]\r\n"},
   };
   for (const Case& c : cases) {
+    const std::size_t heldBefore = c.server.HeldMs().size();
     const ULONGLONG start = GetTickCount64();
     EXPECT_TRUE(c.givesUp()) << c.label;
     EXPECT_LE(GetTickCount64() - start, kLimitMs + kSlackMs) << c.label;
+    WaitUntil([&] { return c.server.HeldMs().size() > heldBefore; });
+    const std::vector<unsigned> held = c.server.HeldMs();
+    ASSERT_EQ(held.size(), heldBefore + 1) << c.label << ": the connection is closed";
+    EXPECT_LE(held.back(), kLimitMs + kSlackMs) << c.label;
+    if (c.logLine != nullptr) {
+      EXPECT_NE(Log().find(c.logLine), std::string::npos) << c.label << "\n" << Log();
+    }
   }
   EXPECT_EQ(RetrieveDataUrl(server_.Url("/ok")), "1");
   LimitRequestsOfThisThread(0);
+  WaitUntil([] { return InternetRequest::Outstanding() == 0; });
+  EXPECT_EQ(InternetRequest::Outstanding(), 0) << "WinINet closed every handle it was given up on";
+}
 
-  for (int i = 0; i < 50 && silent.HeldMs().size() < 2; ++i) Sleep(20);
-  const std::vector<unsigned> held = silent.HeldMs();
-  EXPECT_EQ(silent.Accepted(), 2);
-  ASSERT_EQ(held.size(), 2u);
-  for (unsigned ms : held) EXPECT_LE(ms, kLimitMs + kSlackMs);
-  EXPECT_NE(Log().find("[ERROR] RetrieveDataUrl(): InternetOpenUrl() failed ["), std::string::npos);
+// The worker's requests end as soon as the worker is stopped, and a stopped worker asks
+// nothing more.
+class RequestingThread : public CThread {
+ public:
+  explicit RequestingThread(std::string url) : url_(std::move(url)) {}
+  std::atomic<ULONGLONG> returnedAt{0};
+  std::atomic<int> requestsReturned{0};
+
+ protected:
+  DWORD Run() override {
+    RetrieveDataUrl(url_);
+    returnedAt = GetTickCount64();
+    ++requestsReturned;
+    RetrieveDataUrl(url_);
+    ++requestsReturned;
+    return 0;
+  }
+
+ private:
+  const std::string url_;
+};
+
+TEST_F(HttpRetrievalTest, StoppingTheThreadEndsItsRequestAtOnce) {
+  LoopbackHttpServer silent(LoopbackHttpServer::Mode::kSilent);
+  RequestingThread worker(silent.Url("/access/api/quillory.php"));
+  ASSERT_TRUE(worker.Start());
+  WaitUntil([&] { return silent.Requests().size() == 1; });
+  ASSERT_EQ(silent.Requests().size(), 1u);
+  const ULONGLONG stoppedAt = GetTickCount64();
+  worker.Stop();
+  WaitUntil([&] { return worker.requestsReturned == 2; });
+  ASSERT_EQ(worker.requestsReturned, 2);
+  EXPECT_LE(worker.returnedAt - stoppedAt, 1000u) << "not the 45 s of a worker's request";
+  EXPECT_EQ(silent.Accepted(), 1) << "the stopped thread asked nothing more";
+  EXPECT_NE(Log().find("[ERROR] RetrieveDataUrl(): InternetOpenUrl() failed [12002]\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include "app/utilities.h"
 #include "service/site_identification.h"
 #include "service/database.h"
+#include "service/browser_descriptions_fetch.h"
+#include "service/internet_probe_win.h"
 #include "tests/support/loopback_http_server_win.h"
+#include "tests/support/url_cache_win.h"
 #include "tests/support/read_text_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/scripted_update_prompt.h"
@@ -77,6 +80,20 @@ TEST_F(ServiceClientWinTest, PlainTextRequestsSendExactTargetsAndReadBodies) {
 
 // The address is read when the program says so, never by a request; an unusable one
 // is logged once per value and sends nothing anywhere, the built-in address included.
+// The sign-in address carries the ID, which is otherwise kept only protected: neither
+// the addresses nor the answers may stay in the user's WinINet cache.
+TEST_F(ServiceClientWinTest, SignInAndProbeLeaveNothingInTheUserCache) {
+  server_.Set("/access/api/web-account.php", {200, "demo-account"});
+  server_.Set(kApi, {200, "[]"});
+  server_.Set("/access/internet-check.php", {200, "ok"});
+  EXPECT_EQ(g_database.GetAccountId("demo@quillory.test", "SECRET-ID"), "demo-account");
+  EXPECT_THAT(g_browser.GetSupportedSites("demo-account"), IsEmpty());
+  EXPECT_TRUE(GetUiAutomationDataBrowserUrl(g_database, "demo-account").empty());
+  EXPECT_TRUE(ProbeServiceReachable(server_.Url("/access/internet-check.php")));
+  EXPECT_EQ(server_.Requests().size(), 4u);
+  EXPECT_THAT(CachedUrlsContaining("127.0.0.1:" + std::to_string(server_.Port())), IsEmpty());
+}
+
 TEST_F(ServiceClientWinTest, UnusableAddressSettingSignsInNowhere) {
   TempFolder folder;
   ASSERT_TRUE(g_session.logFile.Open((folder.Path() / "log.txt").string()));

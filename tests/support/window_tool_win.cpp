@@ -30,6 +30,8 @@
 //   window_tool type TITLE ID TEXT              type TEXT into a control (WM_CHAR per character)
 //   window_tool focus TITLE ID                  move the focus to a control (WM_NEXTDLGCTL)
 //   window_tool record-args FILE ARG            write ARG to FILE (UTF-8); a stand-in browser
+//   window_tool round-trips TITLE SECONDS       send WM_NULL to a window every 100 ms a while;
+//                                               prints "longest MS sends N"
 //   window_tool acp                             print the ANSI code page
 // Texts come and go as UTF-8, whatever the ANSI code page; a text argument may also be
 // given as "hex:" and its UTF-8 bytes in hexadecimal.
@@ -38,6 +40,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -321,6 +324,25 @@ int main() {
     std::fclose(file);
     return 0;
   }
+  if (command == "round-trips" && argc == 4) {
+    // Sends WM_NULL every 100 ms for SECONDS, or until the window is gone, and prints the
+    // longest round trip in ms: how long the window's thread left its messages waiting.
+    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
+    if (hwnd == nullptr) return 1;
+    const ULONGLONG end = GetTickCount64() + 1000ULL * static_cast<ULONGLONG>(std::atoi(argv[3]));
+    ULONGLONG longest = 0;
+    int sends = 0;
+    while (GetTickCount64() < end && IsWindow(hwnd)) {
+      const ULONGLONG start = GetTickCount64();
+      DWORD_PTR result = 0;
+      if (!SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result) && !IsWindow(hwnd)) break;
+      longest = std::max(longest, GetTickCount64() - start);
+      ++sends;
+      Sleep(100);
+    }
+    std::printf("longest %llu sends %d\n", longest, sends);
+    return 0;
+  }
   if (command == "acp" && argc == 2) {
     std::printf("%u\n", GetACP());
     return 0;
@@ -330,6 +352,7 @@ int main() {
                        "close-menu SECONDS | "
                        "show-window TITLE SECONDS | keep-in-front TITLE SECONDS | control-text TITLE ID | edit-text TITLE ID | "
                        "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE | hold-mutex NAME SECONDS | "
-                       "control-state TITLE ID | type TITLE ID TEXT | focus TITLE ID | record-args FILE ARG | acp\n");
+                       "control-state TITLE ID | type TITLE ID TEXT | focus TITLE ID | record-args FILE ARG | "
+                       "round-trips TITLE SECONDS | acp\n");
   return 2;
 }

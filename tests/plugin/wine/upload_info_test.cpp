@@ -1,7 +1,7 @@
 // Upload_Info against a loopback server, and how every export treats the NSIS stack.
 #include <gmock/gmock.h>
 
-#include "loopback_server.h"
+#include "report_server.h"
 #include "os_name.h"
 #include "plugin_fixture.h"
 
@@ -46,7 +46,7 @@ std::pair<std::string, std::int32_t> SplitTimestamp(const std::string& request) 
 class UploadInfo : public PluginTest {};
 
 TEST_P(UploadInfo, SendsTheEncodedTextsAndAFoldersCreationTime) {
-  LoopbackServer server;
+  ReportServer server;
   const std::wstring folder = Join(scratch_, L"reference folder");
   MakeDirs(folder);
 
@@ -72,7 +72,7 @@ TEST_P(UploadInfo, MissingPathOrMissingTextsSendTheCurrentTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LoopbackServer server;
+    ReportServer server;
     const std::int32_t before = Now();
     dll_.Call("Upload_Info", c.texts);
     const std::int32_t after = Now();
@@ -103,7 +103,7 @@ TEST_P(UploadInfo, TextsOutsideAsciiArePercentEncodedBytes) {
     if (candidate.codePage == GetACP()) c = &candidate;
   }
   if (c == nullptr) GTEST_SKIP() << "no case for ANSI code page " << GetACP();
-  LoopbackServer server;
+  ReportServer server;
   dll_.Call("Upload_Info", {L"install", c->program, L"1", scratch_});
   ASSERT_EQ(1u, server.Requests().size());
   EXPECT_EQ("/accessInfo.php?access=app_info&action=install&program=" + (IsUnicode() ? c->utf8 : c->ansi) +
@@ -123,7 +123,7 @@ TEST_P(NsisStack, ExportsAreFoundByTheirUndecoratedNames) {
 }
 
 TEST_P(NsisStack, EachExportTakesOnlyItsOwnTexts) {
-  LoopbackServer server;
+  ReportServer server;
   const std::vector<std::wstring> below = {L"below 1", L"below 2"};
   auto with = [&below](std::vector<std::wstring> own) {
     own.insert(own.end(), below.begin(), below.end());
@@ -138,7 +138,7 @@ TEST_P(NsisStack, EachExportTakesOnlyItsOwnTexts) {
 }
 
 TEST_P(NsisStack, LongTextsAreCutToTheExportsBuffers) {
-  LoopbackServer server;
+  ReportServer server;
   dll_.Call("Upload_Info", {std::wstring(10000, L'a'), std::wstring(10000, L'b'), std::wstring(10000, L'c'),
                             std::wstring(10000, L'd')});
   ASSERT_EQ(1u, server.Requests().size());

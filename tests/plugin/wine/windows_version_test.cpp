@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "loopback_server.h"
+#include "report_server.h"
 #include "plugin_fixture.h"
 #include "product_folders.h"
 
@@ -31,7 +31,7 @@ class WindowsVersion : public PluginTest {
 };
 
 TEST_P(WindowsVersion, ReportNamesTheVersion) {
-  LoopbackServer server;
+  ReportServer server;
   dll_.Call("Upload_Info", {L"install", L"Quillory", L"1.21.0", scratch_});
   ASSERT_EQ(1u, server.Requests().size());
   const std::string request = server.Requests()[0];

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The real program under Wine against a service that accepts and never answers, then
+# against one that answers a header and then one body byte every half second (which
+# resets any receive time-out): the window answers messages throughout, no request is
+# held open longer than 5 s, and Exit chosen while requests are pending ends the program
+# within a few seconds, with its closing lines once and no request after it.
+set -u
+QUILLORY_EXE=$1
+WINDOW_TOOL=$2
+REFERENCE_SERVICE=$3
+source "$(dirname "$0")/wine_program.sh"
+
+limit_ms=5000
+# What scheduling under a loaded machine may add to a round trip or a connection's life.
+slack_ms=1500
+# Exit waits for the request the window's thread is inside, then removes the tray icon:
+# Wine's tray takes 2 s to let an icon go on a display without a window manager.
+exit_ms=$((limit_ms + 2000 + 2 * slack_ms))
+work=$(mktemp -d)
+
+# Starts silent_service.py in mode `$2` ("silent" or "trickle"), printing into file `$1`;
+# sets slow_port.
+start_slow_service() {
+  local out=$1 port_file i
+  port_file=$(mktemp -u)
+  python3 "$e2e_root/tests/e2e/silent_service.py" "$port_file" $([ "$2" = trickle ] && echo --trickle) >"$out" &
+  helper_pids+=($!)
+  for ((i = 0; i < 100; i++)); do
+    [ -s "$port_file" ] && break
+    sleep 0.1
+  done
+  slow_port=$(cat "$port_file")
+  rm -f "$port_file"
+}
+
+for mode in silent trickle; do
+  journal="$work/$mode.txt"
+  count() { grep -c "^$1" "$journal"; }
+  rm -rf "$data_folder"
+  store_demo_account
+  start_slow_service "$journal" "$mode"
+  set_service_url "http://127.0.0.1:$slow_port"
+
+  # Signed in at start, then the tick probes (silent) or probes and signs in again
+  # (trickle): the dialog's thread is inside a request most of the time.
+  start_program
+  quillory=$program_pid
+  wait_output 60 '^accepted' tail -n 1 "$journal" || fail "$mode: no request within 60 s"
+  trips=$(window_tool round-trips "Quillory - Corvanta" 20)
+  longest_trip=$(sed -n 's/^longest \([0-9]*\) .*/\1/p' <<<"$trips")
+  [ -n "$longest_trip" ] && ((longest_trip <= limit_ms + slack_ms)) &&
+    pass "$mode: the window answered every message within $longest_trip ms ($trips)" ||
+    fail "$mode: the window left a message waiting: '$trips'"
+
+  wait_output 30 '^accepted' tail -n 1 "$journal" || fail "$mode: no request pending at Exit"
+  exit_at=$(date +%s%N)
+  window_tool post-command "Quillory - Corvanta" 193 || fail "$mode: no program window to post Exit to"
+  if wait_exit "$quillory" 30; then
+    took_ms=$((($(date +%s%N) - exit_at) / 1000000))
+    ((took_ms <= exit_ms)) && pass "$mode: Exit ended the program in $took_ms ms" ||
+      fail "$mode: Exit took $took_ms ms"
+  else
+    fail "$mode: program did not end after Exit"
+  fi
+  accepted_after_exit=$(count accepted)
+  sleep 2
+  [ "$(count accepted)" -eq "$accepted_after_exit" ] && pass "$mode: no request after Exit" ||
+    fail "$mode: $(($(count accepted) - accepted_after_exit)) requests after Exit"
+
+  longest=$(sed -n 's/^held \([0-9]*\) .*/\1/p' "$journal" | sort -n | tail -n 1)
+  [ -n "$longest" ] && ((longest <= limit_ms + slack_ms)) && pass "$mode: $(count held) requests, the longest held $longest ms" ||
+    fail "$mode: a request was held ${longest:-?} ms: $(tr '\n' ' ' <"$journal")"
+  log=$(tr -d '\r' <"$data_folder/logSystem.txt")
+  [ "$(grep -c 'Closed down by user\.' <<<"$log")" -eq 1 ] && tail -n 1 <<<"$log" | grep -qx -- '-\{70\}' &&
+    pass "$mode: closing lines once" || fail "$mode: log ends with: $(tail -n 3 <<<"$log")"
+  [ "$(grep -c '^\[[^ ]*\] Closed thread' <<<"$log")" -eq 1 ] && pass "$mode: the worker was stopped" ||
+    fail "$mode: log: $log"
+  stop_programs
+done
+
+rm -rf "$work"
+[ "$failures" -eq 0 ]
