@@ -18,6 +18,18 @@
 
 #include "test_service.h"
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 namespace {
 
 // The service as a child process whose stdout is readable; killed if still running
@@ -162,8 +174,8 @@ TEST(Executable, ABurstOfSignInsGetsAnswersOrBusyButNeverMoreIdChecksAtOnceThanA
   }
   const long before = service.PeakResidentKib();
 
-  // More sign-ins at once than the server has worker threads: without the bound, each
-  // thread would run its own 12 MiB check.
+  // Many sign-ins at once: without the bound, each worker thread would run its own
+  // 12 MiB check.
   std::mutex mutex;
   std::map<std::string, int> answers;  // status and body
   std::vector<std::thread> clients;
@@ -194,9 +206,13 @@ TEST(Executable, ABurstOfSignInsGetsAnswersOrBusyButNeverMoreIdChecksAtOnceThanA
   }
   EXPECT_GT(signedIn, 0);
   EXPECT_GT(busy, 0);
-  // One check at a time: the peak grows by far less than a second check's 12 MiB.
+  // One check at a time: the peak grows by far less than a second check's 12 MiB. The
+  // thread sanitizer's allocator and per-thread shadow make resident memory say nothing
+  // about the checks, so there only the answers are checked.
   ASSERT_GT(before, 0);
-  EXPECT_LT(after - before, 8 * 1024) << "peak before " << before << " KiB, after " << after << " KiB";
+  if (!kThreadSanitizer) {
+    EXPECT_LT(after - before, 8 * 1024) << "peak before " << before << " KiB, after " << after << " KiB";
+  }
   service.Signal(SIGTERM);
   EXPECT_EQ(service.Wait(), 0);
 }
