@@ -4,15 +4,17 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "core/thread_win.h"
 #include "service/http_retrieval.h"
 
 // What a request shares with WinINet's status callback, which may run on another thread,
 // during a call or after the request has given up. Counted: one reference for the
-// request object, one for each handle opened with it as context; each handle's
+// request object, one taken for each handle it opens with itself as context. A handle's
 // INTERNET_STATUS_HANDLE_CLOSING, its last callback (InternetCloseHandle, Remarks),
-// drops its own.
+// drops that reference only for a handle in `handles`: WinINet also sends it for a handle
+// it made and dropped inside a failing call, which holds none.
 struct InternetRequest::Context {
   std::atomic<long> references{1};
   UniqueHandle stepDone{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
@@ -20,6 +22,10 @@ struct InternetRequest::Context {
   bool pending = false;
   DWORD_PTR result = 0;  // INTERNET_ASYNC_RESULT of the pending step
   DWORD error = 0;
+  bool opening = false;         // a handle's reference is taken and its fate not yet known
+  HINTERNET created = nullptr;  // announced by INTERNET_STATUS_HANDLE_CREATED while opening
+  bool abandoned = false;       // the request gave up: whatever handle still arrives is closed
+  std::vector<HINTERNET> handles;  // each holds one reference
   // A pending read writes here when it completes, perhaps after the request gave up.
   char buffer[kMaxRead];
   DWORD bytesRead = 0;
@@ -39,8 +45,6 @@ constexpr DWORD kReceiveTimeoutMs = 30000;
 thread_local unsigned t_requestLimitMs = 0;
 std::atomic<long> g_outstanding{0};
 
-void AddReference(Context* context) { ++context->references; }
-
 void Release(Context* context) {
   if (--context->references == 0) {
     delete context;
@@ -48,24 +52,83 @@ void Release(Context* context) {
   }
 }
 
-void CALLBACK OnStatus(HINTERNET, DWORD_PTR contextValue, DWORD status, LPVOID info, DWORD infoLength) {
+// Called under the mutex. The handle now holds the reference taken for it.
+void Record(Context* context, HINTERNET handle) {
+  context->opening = false;
+  if (std::find(context->handles.begin(), context->handles.end(), handle) == context->handles.end()) {
+    context->handles.push_back(handle);
+  }
+}
+
+// Called under the mutex, once the fate of a handle the request gave up on is known:
+// returns what the caller must close after unlocking (its HANDLE_CLOSING then drops the
+// reference), or sets `release` when no handle was made, so no callback will drop it.
+HINTERNET SettleAbandoned(Context* context, HINTERNET arrived, bool& release) {
+  if (arrived != nullptr) {
+    Record(context, arrived);
+    return arrived;
+  }
+  context->opening = false;
+  release = context->created == nullptr;
+  return nullptr;
+}
+
+void CALLBACK OnStatus(HINTERNET handle, DWORD_PTR contextValue, DWORD status, LPVOID info, DWORD infoLength) {
   auto* context = reinterpret_cast<Context*>(contextValue);
   if (context == nullptr) return;
   try {
-    if (status == INTERNET_STATUS_REQUEST_COMPLETE && info != nullptr && infoLength >= sizeof(INTERNET_ASYNC_RESULT)) {
-      const auto* result = static_cast<const INTERNET_ASYNC_RESULT*>(info);
+    const auto* result = info != nullptr && infoLength >= sizeof(INTERNET_ASYNC_RESULT)
+                             ? static_cast<const INTERNET_ASYNC_RESULT*>(info)
+                             : nullptr;
+    HINTERNET close = nullptr;
+    bool release = false;
+    {
       std::lock_guard<std::mutex> lock(context->mutex);
-      if (!context->pending) return;  // a step the request no longer waits for
-      context->pending = false;
-      context->result = result->dwResult;
-      context->error = result->dwError;
-      SetEvent(context->stepDone.Get());
-    } else if (status == INTERNET_STATUS_HANDLE_CLOSING) {
+      if (status == INTERNET_STATUS_REQUEST_COMPLETE && result != nullptr) {
+        if (!context->pending) return;  // a step the request no longer waits for
+        context->pending = false;
+        if (context->abandoned) {
+          if (context->opening) close = SettleAbandoned(context, reinterpret_cast<HINTERNET>(result->dwResult), release);
+        } else {
+          context->result = result->dwResult;
+          context->error = result->dwError;
+          SetEvent(context->stepDone.Get());
+        }
+      } else if (status == INTERNET_STATUS_HANDLE_CREATED && result != nullptr && context->opening) {
+        // The new handle may be closed from another thread while its call still runs
+        // (InternetStatusCallback, INTERNET_STATUS_HANDLE_CREATED).
+        const auto created = reinterpret_cast<HINTERNET>(result->dwResult);
+        context->created = created;
+        if (context->abandoned) {
+          close = SettleAbandoned(context, created, release);
+        } else {
+          context->handles.push_back(created);
+        }
+      } else if (status == INTERNET_STATUS_HANDLE_CLOSING) {
+        const auto at = std::find(context->handles.begin(), context->handles.end(), handle);
+        if (at != context->handles.end()) {
+          context->handles.erase(at);
+          release = true;
+        }
+      }
+    }
+    // Outside the lock: closing may call back at once, and the release may free the context.
+    if (close != nullptr) {
+      InternetCloseHandle(close);
+    } else if (release) {
       Release(context);
     }
   } catch (...) {
     // Nothing may leave a callback that WinINet runs.
   }
+}
+
+// A handle-opening call follows: its handle's reference is taken.
+void BeginOpen(Context* context) {
+  ++context->references;
+  std::lock_guard<std::mutex> lock(context->mutex);
+  context->opening = true;
+  context->created = nullptr;
 }
 
 void BeginStep(Context* context) {
@@ -125,6 +188,26 @@ void InternetRequest::GiveUp() {
   // Closing cancels a step that returned ERROR_IO_PENDING; the handle is used no more
   // (InternetCloseHandle, Remarks).
   request_.Reset();
+  // A handle still being opened is closed by whoever learns of it last: here if it has
+  // already come, else the callback when it comes.
+  HINTERNET close = nullptr;
+  bool release = false;
+  {
+    std::lock_guard<std::mutex> lock(context_->mutex);
+    context_->abandoned = true;
+    if (context_->opening) {
+      if (!context_->pending) {
+        close = SettleAbandoned(context_, reinterpret_cast<HINTERNET>(context_->result), release);
+      } else if (context_->created != nullptr) {
+        close = SettleAbandoned(context_, context_->created, release);
+      }
+    }
+  }
+  if (close != nullptr) {
+    InternetCloseHandle(close);
+  } else if (release) {
+    Release(context_);  // the request's own reference is still held
+  }
 }
 
 bool InternetRequest::AwaitStep(DWORD& error) {
@@ -137,30 +220,37 @@ bool InternetRequest::AwaitStep(DWORD& error) {
     error = context_->error;
     return false;
   }
+  error = waited == WAIT_FAILED ? GetLastError() : ERROR_INTERNET_TIMEOUT;
   GiveUp();
-  error = ERROR_INTERNET_TIMEOUT;
   return false;
 }
 
-// The result of a call that opens a handle with context_ as its context. A reference
-// for the handle's callbacks is taken before the call.
+// The result of a call that opens a handle with context_ as its context, after BeginOpen.
 HINTERNET InternetRequest::OpenChild(HINTERNET opened, DWORD& error) {
-  if (opened != nullptr) {
-    EndStepAtOnce(context_);
-    return opened;
-  }
-  const DWORD failure = GetLastError();
-  if (failure == ERROR_IO_PENDING) {
+  const DWORD failure = opened != nullptr ? ERROR_SUCCESS : GetLastError();
+  if (opened == nullptr && failure == ERROR_IO_PENDING) {
     // Seen with no HTTP handle, but allowed: the handle comes in the completion.
-    if (AwaitStep(error)) return reinterpret_cast<HINTERNET>(context_->result);
-    // Given up: a handle made later would still call back, so its reference stays.
+    if (AwaitStep(error)) opened = reinterpret_cast<HINTERNET>(context_->result);
+    // Given up: GiveUp or the callback closes the handle, or drops its reference.
     if (givenUp_) return nullptr;
   } else {
     EndStepAtOnce(context_);
-    error = failure;
+    if (opened == nullptr) error = failure;
   }
-  Release(context_);  // no handle, so no callback will drop it
-  return nullptr;
+  bool release = false;
+  {
+    std::lock_guard<std::mutex> lock(context_->mutex);
+    if (opened != nullptr) {
+      Record(context_, opened);
+    } else {
+      context_->opening = false;
+      // A handle announced and then dropped inside the call is recorded: its own
+      // HANDLE_CLOSING drops the reference.
+      release = context_->created == nullptr;
+    }
+  }
+  if (release) Release(context_);
+  return opened;
 }
 
 bool InternetRequest::OpenSession(DWORD& error) {
@@ -213,7 +303,7 @@ bool InternetRequest::Send(const std::string& url, DWORD& error) {
     error = ERROR_INTERNET_TIMEOUT;
     return false;
   }
-  AddReference(context_);
+  BeginOpen(context_);
   BeginStep(context_);
   connection_.Reset(OpenChild(InternetConnectA(session_.Get(), host.c_str(), parts.nPort, nullptr, nullptr,
                                                INTERNET_SERVICE_HTTP, 0, contextValue),
@@ -224,7 +314,7 @@ bool InternetRequest::Send(const std::string& url, DWORD& error) {
   // carries the ID) and the answer are not stored in the user's cache either.
   const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
                       (parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0);
-  AddReference(context_);
+  BeginOpen(context_);
   BeginStep(context_);
   request_.Reset(OpenChild(
       HttpOpenRequestA(connection_.Get(), "GET", object.c_str(), nullptr, nullptr, nullptr, flags, contextValue),

@@ -99,6 +99,9 @@ class GatedThread : public CThread {
   std::atomic<int> cycles{0};
   std::atomic<int> left{0};
 
+  // A failed assertion must not leave a let-go thread waiting on a closed gate.
+  ~GatedThread() override { SetEvent(gate.Get()); }
+
  protected:
   DWORD Run() override {
     while (Running()) {

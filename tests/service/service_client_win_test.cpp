@@ -78,8 +78,6 @@ TEST_F(ServiceClientWinTest, PlainTextRequestsSendExactTargetsAndReadBodies) {
                           "&message=a%20%7C%20b%20%26%20c&app_version=" QUILLORY_VERSION_TEXT));
 }
 
-// The address is read when the program says so, never by a request; an unusable one
-// is logged once per value and sends nothing anywhere, the built-in address included.
 // The sign-in address carries the ID, which is otherwise kept only protected: neither
 // the addresses nor the answers may stay in the user's WinINet cache.
 TEST_F(ServiceClientWinTest, SignInAndProbeLeaveNothingInTheUserCache) {
@@ -94,6 +92,8 @@ TEST_F(ServiceClientWinTest, SignInAndProbeLeaveNothingInTheUserCache) {
   EXPECT_THAT(CachedUrlsContaining("127.0.0.1:" + std::to_string(server_.Port())), IsEmpty());
 }
 
+// The address is read when the program says so, never by a request; an unusable one
+// is logged once per value and sends nothing anywhere, the built-in address included.
 TEST_F(ServiceClientWinTest, UnusableAddressSettingSignsInNowhere) {
   TempFolder folder;
   ASSERT_TRUE(g_session.logFile.Open((folder.Path() / "log.txt").string()));

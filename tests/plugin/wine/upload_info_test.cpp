@@ -4,11 +4,13 @@
 #include "report_server.h"
 #include "os_name.h"
 #include "plugin_fixture.h"
+#include "tests/support/url_cache_win.h"
 
 namespace plugin_test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // What the plug-in should report for this prefix's Windows version.
 std::string VersionPart() {
@@ -56,6 +58,8 @@ TEST_P(UploadInfo, SendsTheEncodedTextsAndAFoldersCreationTime) {
               ElementsAre("/accessInfo.php?access=app_info&action=install&program=Quillory%20Beta"
                           "&version=1.21.0%20%28x%26y%3Dz%29" +
                           VersionPart() + "&os_timestamp=" + std::to_string(CreationTime(folder))));
+  // The report carries the machine's details: it is not kept in the user's WinINet cache.
+  EXPECT_THAT(CachedUrlsContaining("127.0.0.1:" + std::to_string(server.Server().Port())), IsEmpty());
 }
 
 TEST_P(UploadInfo, MissingPathOrMissingTextsSendTheCurrentTime) {
