@@ -12,6 +12,7 @@ QUILLORY_EXE=$1
 WINDOW_TOOL=$2
 REFERENCE_SERVICE=$3
 source "$(dirname "$0")/wine_program.sh"
+: "${QUILLORY_VERSION:?the project version, set by ctest}"
 
 dialog="Quillory - Corvanta"
 acp=$(window_tool acp | tr -d '\r')
@@ -21,7 +22,8 @@ if [ -n "${QUILLORY_EXPECT_ACP:-}" ] && [ "$acp" != "$QUILLORY_EXPECT_ACP" ]; th
 fi
 rm -rf "$data_folder"
 "$wine_run" reg delete 'HKCU\Software\Quillory' /f >/dev/null 2>&1
-start_reference_service --current-version 1.22.0
+# Any other version is offered; this one differs from the program's whatever it is.
+start_reference_service --current-version "$QUILLORY_VERSION.1"
 set_service_url "$service_url"
 
 start_program
