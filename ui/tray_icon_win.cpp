@@ -90,8 +90,8 @@ void UpdateTrayIconLocked(TrayIcon& icon, StatusColour colour, const std::string
   // The shell copies the picture, so ours is destroyed when this update ends.
   const UniqueIcon picture = TrayIcon::BuildIcon(colour, number);
   data.hIcon = picture.Get();
-  // Copied verbatim, never used as a format; cut to what the record holds, never inside
-  // a double-byte character (the shell converts the tip with the ANSI code page).
+  // Copied verbatim, never used as a format; cut to what the record holds on a character
+  // boundary, double-byte or UTF-8 (the shell converts the tip with the ANSI code page).
   const std::size_t length = ansi::FitBytes(tipText, sizeof data.szTip - 1);
   std::memcpy(data.szTip, tipText.data(), length);
   data.szTip[length] = '\0';
