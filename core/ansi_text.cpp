@@ -1,14 +1,19 @@
 #include "core/ansi_text.h"
 
 #include <atomic>
+#include <list>
+#include <mutex>
 
 namespace ansi {
 namespace {
 
-// Set only by tests, before the walks they check; read by every walk.
-std::atomic<bool> g_set{false};
-std::atomic<unsigned> g_number{0};
-std::atomic<LeadBytePredicate> g_isLeadByte{nullptr};
+// Set only by tests, before the walks they check; read by every walk. The code page is
+// published as one record through one pointer, so a walk never sees the number of one
+// and the lead-byte rule of another. Records are never freed (a walk may still hold
+// one) and equal ones are shared, so there are no more than the code pages set.
+std::atomic<const CodePage*> g_set{nullptr};
+std::mutex g_recordsMutex;
+std::list<CodePage>* const g_records = new std::list<CodePage>;
 
 bool InRange(unsigned char byte, unsigned char low, unsigned char high) { return byte >= low && byte <= high; }
 
@@ -42,11 +47,18 @@ std::size_t Utf8Length(const std::string& text, std::size_t pos) {
 }  // namespace
 
 void SetCodePage(std::optional<CodePage> codePage) {
-  g_set = false;
-  if (!codePage) return;
-  g_number = codePage->number;
-  g_isLeadByte = codePage->isLeadByte;
-  g_set = true;
+  if (!codePage) {
+    g_set.store(nullptr);
+    return;
+  }
+  const std::lock_guard<std::mutex> lock(g_recordsMutex);
+  for (const CodePage& record : *g_records) {
+    if (record.number == codePage->number && record.isLeadByte == codePage->isLeadByte) {
+      g_set.store(&record);
+      return;
+    }
+  }
+  g_set.store(&g_records->emplace_back(*codePage));
 }
 
 void SetLeadBytePredicate(LeadBytePredicate predicate) {
@@ -54,8 +66,8 @@ void SetLeadBytePredicate(LeadBytePredicate predicate) {
 }
 
 CodePage ActiveCodePage() {
-  if (!g_set) return SystemCodePage();
-  return CodePage{g_number.load(), g_isLeadByte.load()};
+  const CodePage* set = g_set.load();
+  return set != nullptr ? *set : SystemCodePage();
 }
 
 std::size_t CharLength(const std::string& text, std::size_t pos, const CodePage& codePage) {

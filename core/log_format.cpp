@@ -1,7 +1,6 @@
 #include "core/log_format.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "core/ansi_text.h"
 
@@ -16,16 +15,12 @@ std::string FormatLogTimeStamp(const std::tm& t) {
 }
 
 std::string FormatLogMessage(const char* format, std::va_list args) {
-  std::va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length <= 0) return std::string();
-  // Formatted whole, then cut on a character boundary: a buffer cut by vsnprintf may end
-  // inside a character of two to four bytes.
-  std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
-  std::vsnprintf(buffer.data(), buffer.size(), format, args);
-  std::string message(buffer.data());
+  // Formatted into the limit and four bytes more, then cut on a character boundary: a
+  // character that starts before the limit ends within four bytes of it, while a buffer
+  // cut by vsnprintf alone may end inside one.
+  char buffer[kLogMessageLimit + 4 + 1] = {};
+  if (std::vsnprintf(buffer, sizeof buffer, format, args) <= 0) return std::string();
+  std::string message(buffer);
   message.resize(ansi::FitBytes(message, kLogMessageLimit));
   ansi::ReplaceChar(message, '\\', '/');
   return message;

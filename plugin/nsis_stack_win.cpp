@@ -29,7 +29,7 @@ void PopText(TCHAR* buffer, std::size_t capacity) {
 #ifdef UNICODE
   const std::size_t length = CutLength16(text, capacity);
 #else
-  const std::size_t length = CutLength(text, capacity, IsLeadByteInAnsiCodePage);
+  const std::size_t length = CutLength(text, capacity, ActiveAnsiCodePage());
 #endif
   text.copy(buffer, length);
   buffer[length] = 0;

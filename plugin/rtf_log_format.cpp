@@ -39,18 +39,18 @@ std::string RtfHeader(const LocalTime& t) {
   return out + block;
 }
 
-std::string RtfEntry(const LocalTime& now, std::string_view message, LeadBytePredicate isLead) {
-  message = message.substr(0, CutLength(message, kRtfMessageCapacity, isLead));
+std::string RtfEntry(const LocalTime& now, std::string_view message, const AnsiCodePage& codePage) {
+  message = message.substr(0, CutLength(message, kRtfMessageCapacity, codePage));
   std::string out = EntryPrefix(now);
-  for (std::size_t i = 0; i < message.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(message[i]);
-    if (isLead(byte) && i + 1 < message.size()) {
-      // The trail byte may look like a backslash; it belongs to the character.
-      out += message[i];
-      out += message[++i];
+  for (std::size_t i = 0; i < message.size();) {
+    const std::size_t length = AnsiCharLength(message, i, codePage);
+    if (length > 1) {
+      // A trail byte may look like a backslash; it belongs to the character.
+      out.append(message.substr(i, length));
     } else {
       AppendAscii(out, message[i]);
     }
+    i += length;
   }
   return out + kEntrySuffix;
 }

@@ -23,7 +23,7 @@ std::string RtfHeader(const LocalTime& now);
 // One entry for a message in the ANSI code page. Backslashes become slashes, so
 // paths read naturally and no control word can come from a message; braces are
 // escaped so that a file name cannot end the document early.
-std::string RtfEntry(const LocalTime& now, std::string_view message, LeadBytePredicate isLead);
+std::string RtfEntry(const LocalTime& now, std::string_view message, const AnsiCodePage& codePage);
 
 // The same for a UTF-16 message: characters outside ASCII become \uN? escapes.
 std::string RtfEntry16(const LocalTime& now, std::u16string_view message);

@@ -1,6 +1,7 @@
 #include "rtf_log_win.h"
 
 #include "rtf_log_format.h"
+#include "tstring_win.h"
 
 namespace corvanta {
 namespace {
@@ -29,7 +30,7 @@ void RtfLog::Write(const TString& message) {
 #ifdef UNICODE
   Append(RtfEntry16(Now(), std::u16string_view(reinterpret_cast<const char16_t*>(message.data()), message.size())));
 #else
-  Append(RtfEntry(Now(), message, IsLeadByteInAnsiCodePage));
+  Append(RtfEntry(Now(), message, ActiveAnsiCodePage()));
 #endif
 }
 

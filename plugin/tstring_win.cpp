@@ -58,6 +58,8 @@ bool WideToCodePage(unsigned codePage, std::wstring_view text, std::string& byte
 
 bool IsLeadByteInAnsiCodePage(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
 
+AnsiCodePage ActiveAnsiCodePage() { return AnsiCodePage{GetACP(), IsLeadByteInAnsiCodePage}; }
+
 std::int32_t UnixSeconds(const FILETIME& time) {
   return UnixSecondsFromFileTime((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }

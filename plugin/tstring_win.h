@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text_units.h"
+
 namespace corvanta {
 
 using TString = std::basic_string<TCHAR>;
@@ -40,6 +42,9 @@ bool WideToCodePage(unsigned codePage, std::wstring_view text, std::string& byte
 std::string UrlBytes(TStringView text);
 
 bool IsLeadByteInAnsiCodePage(unsigned char c);
+
+// The process's ANSI code page and its lead-byte rule, for cuts and walks of its texts.
+AnsiCodePage ActiveAnsiCodePage();
 
 // Seconds since 1970, as the signed 32-bit numbers of the plug-in's file times.
 std::int32_t UnixSeconds(const FILETIME& time);

@@ -35,8 +35,8 @@ bool NotifyShell(TrayShellCall call, const TrayIconLook& look) {
   UniqueIcon picture;
   if (look.picture && call != TrayShellCall::kDelete) picture = TrayIcon::BuildIcon(look.colour, look.number);
   data.hIcon = picture.Get();
-  // Copied verbatim, never used as a format; cut to what the record holds, never inside
-  // a double-byte character (the shell converts the tip with the ANSI code page).
+  // Copied verbatim, never used as a format; cut to what the record holds on a character
+  // boundary, double-byte or UTF-8 (the shell converts the tip with the ANSI code page).
   const std::size_t length = ansi::FitBytes(look.tip, sizeof data.szTip - 1);
   std::memcpy(data.szTip, look.tip.data(), length);
   data.szTip[length] = '\0';

@@ -1,11 +1,28 @@
 #include "ui/tray_menu_win.h"
 
+#include <cstddef>
+#include <iterator>
+
+#include "core/media_lists.h"
 #include "core/session_state.h"
 #include "service/site_identification.h"
 #include "resources/menu_ids.h"
 #include "service/database.h"
 
 namespace {
+
+// The media list table repeats the menu's command numbers (core/ stays free of the
+// resource headers); a change to one side alone fails the build here.
+constexpr unsigned kMenuMediaCommands[] = {ID_TRAY_IN_COLLECTION, ID_TRAY_WISH_LIST_HIGH, ID_TRAY_WISH_LIST_LOW,
+                                           ID_TRAY_STARTED,       ID_TRAY_COMPLETED,      ID_TRAY_UNAVAILABLE};
+constexpr bool MediaCommandsMatchMenu() {
+  if (std::size(kMediaLists) != std::size(kMenuMediaCommands)) return false;
+  for (std::size_t i = 0; i < std::size(kMediaLists); ++i) {
+    if (kMediaLists[i].command != kMenuMediaCommands[i]) return false;
+  }
+  return true;
+}
+static_assert(MediaCommandsMatchMenu(), "kMediaLists and resources/menu_ids.h disagree on a command");
 
 void Grey(HMENU menu, UINT command) { EnableMenuItem(menu, command, MF_BYCOMMAND | MF_DISABLED | MF_GRAYED); }
 
@@ -21,7 +38,8 @@ void RelabelSubmenuEntry(HMENU popup, int position, const std::string& label) {
 // radio group is found by position and needs no consecutive command numbers.
 void MarkRadio(HMENU submenu, MediaField field, unsigned mark) {
   const MediaListEntry* entry = FindMediaCommand(mark);
-  if (entry == nullptr) return;
+  // A mark of the other field (or none) leaves this submenu's group alone.
+  if (entry == nullptr || entry->field != field) return;
   const UINT last = static_cast<UINT>(MediaEntryCount(field) - 1);
   CheckMenuRadioItem(submenu, 0, last, static_cast<UINT>(MediaEntryPosition(*entry)), MF_BYPOSITION);
 }

@@ -62,8 +62,8 @@ TEST(AnsiText, FitBytesKeepsUtf8CharactersWhole) {
   for (const Case& c : cases) EXPECT_EQ(ansi::FitBytes(c.text, 127, kUtf8), c.fit) << c.label;
 }
 
-// Well-formed sequences step whole; every byte of an ill-formed or cut-short one is a
-// character of its own, as MultiByteToWideChar turns each into one U+FFFD.
+// Well-formed sequences step whole; by our rule every byte of an ill-formed or cut-short
+// one is a character of its own, so a walk never swallows the bytes that follow it.
 TEST(AnsiText, Utf8CharacterLengths) {
   struct Case {
     const char* label;

@@ -82,4 +82,25 @@ TEST(LogMessage, CutNeverLeavesHalfADoubleByteCharacter) {
   EXPECT_EQ(Message("%s", text.c_str()), std::string(2046, 'a'));
 }
 
+TEST(LogMessage, CutNeverLeavesPartOfAUtf8Character) {
+  ansi::SetCodePage(ansi::CodePage{ansi::kCodePageUtf8, nullptr});
+  const std::string three = "\xE8\xA1\xA8";      // U+8868
+  const std::string four = "\xF0\x9F\x98\x80";  // U+1F600
+  std::string threes;
+  for (int i = 0; i < 1000; ++i) threes += three;
+  struct Case {
+    const char* label;
+    std::string text;
+    std::size_t kept;  // the message is the text's first `kept` bytes
+  } cases[] = {
+      {"three bytes over the limit", std::string(2045, 'a') + three, 2045},
+      {"four bytes over the limit", std::string(2044, 'a') + four, 2044},
+      {"three bytes ending at the limit", std::string(2044, 'a') + three + "tail", 2047},
+      {"four bytes ending at the limit", std::string(2043, 'a') + four + "tail", 2047},
+      {"characters far past the limit", threes, 2046},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Message("%s", c.text.c_str()), c.text.substr(0, c.kept)) << c.label;
+  ansi::SetCodePage(std::nullopt);
+}
+
 }  // namespace

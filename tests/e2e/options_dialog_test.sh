@@ -12,6 +12,7 @@ QUILLORY_EXE=$1
 WINDOW_TOOL=$2
 REFERENCE_SERVICE=$3
 source "$(dirname "$0")/wine_program.sh"
+: "${QUILLORY_VERSION:?the project version, set by ctest}"
 
 dialog="Quillory - Corvanta"
 acp=$(window_tool acp | tr -d '\r')
@@ -19,7 +20,8 @@ if [ -n "${QUILLORY_EXPECT_ACP:-}" ] && [ "$acp" != "$QUILLORY_EXPECT_ACP" ]; th
   fail "the locale run expects ANSI code page $QUILLORY_EXPECT_ACP but got $acp"
   exit 1
 fi
-start_quillory --no-settings --current-version 1.22.0
+# Any other version is offered; this one differs from the program's whatever it is.
+start_quillory --no-settings --current-version "$QUILLORY_VERSION.1"
 quillory=$program_pid
 
 if window_tool wait-message-box "$dialog" "An update is available. Would you like to download it?" 30; then

@@ -207,7 +207,8 @@ TEST_F(ReferenceServiceWinTest, UpdateCheckAsksOnlyForAnotherVersion) {
   g_utilities.CheckForNewVersion();
   EXPECT_EQ(g_session.updateCheckDone, 0);  // no answer: asks again at the next tick
 
-  Fault("get_current_version", "&body=1.22.0&delay_ms=300");
+  // Any other version is offered; this one differs from the program's whatever it is.
+  Fault("get_current_version", "&body=" QUILLORY_VERSION_TEXT ".1&delay_ms=300");
   g_utilities.CheckForNewVersion();
   EXPECT_EQ(g_session.updateCheckDone, 1);
   EXPECT_EQ(prompt.questions, 1);

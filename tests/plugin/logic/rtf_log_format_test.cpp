@@ -13,6 +13,7 @@ const std::string kSuffix = "\\cf0\\f1\\par";
 
 // Shift-JIS style: 0x81-0x9F and 0xE0-0xFC start a two-byte character.
 bool ShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+const AnsiCodePage kShiftJis{932, ShiftJisLead};
 
 TEST(RtfLogFormat, HeaderIsTheFixedPreambleAndStartBlock) {
   const std::string expected =
@@ -41,15 +42,31 @@ TEST(RtfLogFormat, NarrowEntries) {
       {"lone lead byte at the end", "a\x95", "a\x95"},
   };
   for (const NarrowCase& c : cases) {
-    EXPECT_EQ(kPrefix + c.body + kSuffix, RtfEntry(kTime, c.message, ShiftJisLead)) << c.name;
+    EXPECT_EQ(kPrefix + c.body + kSuffix, RtfEntry(kTime, c.message, kShiftJis)) << c.name;
   }
 }
 
 TEST(RtfLogFormat, NarrowMessageIsCutToItsBufferWithoutSplittingACharacter) {
-  EXPECT_EQ(kPrefix + std::string(1023, 'x') + kSuffix, RtfEntry(kTime, std::string(5000, 'x'), ShiftJisLead));
+  EXPECT_EQ(kPrefix + std::string(1023, 'x') + kSuffix, RtfEntry(kTime, std::string(5000, 'x'), kShiftJis));
   // 1022 bytes, then a two-byte character that would need bytes 1023 and 1024.
   const std::string message = std::string(1022, 'x') + "\x95\x5C" + "tail";
-  EXPECT_EQ(kPrefix + std::string(1022, 'x') + kSuffix, RtfEntry(kTime, message, ShiftJisLead));
+  EXPECT_EQ(kPrefix + std::string(1022, 'x') + kSuffix, RtfEntry(kTime, message, kShiftJis));
+}
+
+TEST(RtfLogFormat, Utf8MessageIsCutWithoutSplittingACharacter) {
+  const AnsiCodePage utf8{kCodePageUtf8, NoLeadBytes};
+  const std::string three = "\xE8\xA1\xA8", four = "\xF0\x9F\x98\x80";
+  struct Case {
+    const char* label;
+    std::string message;
+    std::string body;
+  } cases[] = {
+      {"three bytes over the buffer", std::string(1021, 'x') + three, std::string(1021, 'x')},
+      {"four bytes over the buffer", std::string(1020, 'x') + four, std::string(1020, 'x')},
+      {"four bytes ending at the buffer", std::string(1019, 'x') + four + "tail", std::string(1019, 'x') + four},
+      {"backslashes around characters", "[C:\\" + three + "\\x]", "[C:/" + three + "/x]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kPrefix + c.body + kSuffix, RtfEntry(kTime, c.message, utf8)) << c.label;
 }
 
 TEST(RtfLogFormat, WideEntriesEscapeEverythingOutsideAscii) {
