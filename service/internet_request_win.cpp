@@ -94,10 +94,14 @@ void CALLBACK OnStatus(HINTERNET handle, DWORD_PTR contextValue, DWORD status, L
           context->error = result->dwError;
           SetEvent(context->stepDone.Get());
         }
-      } else if (status == INTERNET_STATUS_HANDLE_CREATED && result != nullptr && context->opening) {
+      } else if (status == INTERNET_STATUS_HANDLE_CREATED && info != nullptr && infoLength >= sizeof(HINTERNET) &&
+                 context->opening) {
         // The new handle may be closed from another thread while its call still runs
-        // (InternetStatusCallback, INTERNET_STATUS_HANDLE_CREATED).
-        const auto created = reinterpret_cast<HINTERNET>(result->dwResult);
+        // (InternetStatusCallback, INTERNET_STATUS_HANDLE_CREATED). Its page names the
+        // information an HINTERNET; WinINet passes an INTERNET_ASYNC_RESULT whose first
+        // member is that handle, so reading the first pointer-sized value serves both.
+        HINTERNET created = nullptr;
+        std::memcpy(&created, info, sizeof created);
         context->created = created;
         if (context->abandoned) {
           close = SettleAbandoned(context, created, release);
