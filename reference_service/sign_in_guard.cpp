@@ -46,6 +46,7 @@ SignInGuard::SignInGuard(const SignInLimits& limits, std::function<Clock::time_p
       clients_(limits.client),
       networks_(limits.network),
       clientChecks_(limits.clientChecks),
+      networkChecks_(limits.networkChecks),
       emails_(limits.email),
       gate_(limits.hashChecks, limits.hashWait) {}
 
@@ -68,6 +69,11 @@ SignInRefusal SignInGuard::Attempt(const std::string& clientAddress, const std::
   }
   Counted checks(clientChecks_, clientKey, source, now);
   if (!checks.Allowed()) return SignInRefusal::kClientThrottled;
+  std::unique_ptr<Counted> networkChecks;
+  if (!networkKey.empty()) {
+    networkChecks = std::make_unique<Counted>(networkChecks_, networkKey, source, now);
+    if (!networkChecks->Allowed()) return SignInRefusal::kNetworkThrottled;
+  }
   Counted emailAttempt(emails_, emailKey, source, now);
   if (!emailAttempt.Allowed()) return SignInRefusal::kEmailThrottled;
   HashCheckPlace place(gate_);
@@ -75,6 +81,7 @@ SignInRefusal SignInGuard::Attempt(const std::string& clientAddress, const std::
   const bool signedIn = check();
   const auto done = Now();
   checks.Failed(done);  // every check counts here, right or wrong
+  if (networkChecks) networkChecks->Failed(done);
   if (!signedIn) {
     client.Failed(done);
     if (network) network->Failed(done);

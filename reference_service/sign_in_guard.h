@@ -24,6 +24,9 @@ struct SignInLimits {
   // Every check, right or wrong, by one client: an account's own ID must not serve to
   // keep the processor busy with checks. The program signs in once per session.
   ThrottleLimits clientChecks{60, std::chrono::seconds(60), std::chrono::seconds(60), 10000};
+  // Every check, right or wrong, by one IPv6 site: moving between its /64 networks, one
+  // account would otherwise take every check place. A few clients' worth again.
+  ThrottleLimits networkChecks{240, std::chrono::seconds(60), std::chrono::seconds(60), 10000};
   int hashChecks = 1;
   std::chrono::milliseconds hashWait{1000};
 };
@@ -57,6 +60,7 @@ class SignInGuard {
   SignInThrottle clients_;
   SignInThrottle networks_;
   SignInThrottle clientChecks_;
+  SignInThrottle networkChecks_;
   SignInThrottle emails_;
   HashCheckGate gate_;
 };

@@ -83,6 +83,10 @@ PRAGMA user_version = 2;
 
 constexpr int kSchemaVersion = 2;
 constexpr int kClearIdSchemaVersion = 1;
+// IDs hashed, but the file not yet rewritten: clear IDs may still sit in its free space.
+// Kept until the rewrite is done, so that a start stopped half way finishes it next time;
+// far above kSchemaVersion, so that no later schema takes this number by mistake.
+constexpr int kRewritePendingVersion = 1002;
 
 // The first schema kept IDs in the clear and every list per account. Its accounts move
 // to the new table with hashed IDs and lists of their own (what they had), following
@@ -116,7 +120,6 @@ ALTER TABLE site_rules_new RENAME TO site_rules;
 constexpr char kUpgradeFinish[] = R"sql(
 DROP TABLE accounts;
 ALTER TABLE accounts_new RENAME TO accounts;
-PRAGMA user_version = 2;
 )sql";
 
 }  // namespace
@@ -135,10 +138,14 @@ void Storage::OpenSchema() {
   }
   if (found == kClearIdSchemaVersion) {
     UpgradeFromClearIds();
+    found = kRewritePendingVersion;
+  }
+  if (found == kRewritePendingVersion) {
     // secure_delete zeroes only what is deleted from now on; IDs deleted before the
     // upgrade may still sit in free pages and free space inside pages. Rewriting the
     // file leaves only live content, and the checkpoint moves that from the write-ahead
-    // log into the file.
+    // log into the file. The schema below marks the file done only once all of it
+    // succeeded.
     CheckpointAll();
     db_.Execute("VACUUM");
     CheckpointAll();
@@ -201,6 +208,7 @@ void Storage::UpgradeFromClearIds() {
           .Run();
     }
     db_.Execute(kUpgradeFinish);
+    db_.Execute(("PRAGMA user_version = " + std::to_string(kRewritePendingVersion)).c_str());
     db_.Execute("COMMIT");
   } catch (...) {
     db_.Execute("ROLLBACK");

@@ -292,28 +292,32 @@ std::string DatabaseBytes(const std::string& path) {
   return bytes;
 }
 
+// A database of the first schema with two accounts and their lists, and the clear IDs of
+// accounts deleted long ago still in its free space.
+void WriteClearIdDatabase(const std::string& path) {
+  refsvc::SqliteConnection db(path);
+  db.Execute(kClearIdSchema);
+  // As SQLite leaves deleted content by default (Debian's build zeroes it).
+  db.Execute("PRAGMA secure_delete = OFF");
+  db.Execute(R"sql(
+    INSERT INTO accounts VALUES ('acc-a', 'A@B.test', 'OLDID1'), ('acc-b', 'b@b.test', 'OLDID2');
+    INSERT INTO supported_sites VALUES ('acc-a', 0, 'a.test/'), ('acc-b', 0, 'b.test/');
+    INSERT INTO site_rules VALUES ('acc-a', 0, 'store', 'A', 'a\.test/([0-9]+)');
+    INSERT INTO browser_description_items VALUES ('acc-b', 0, ' - B'), ('acc-b', 1, 'STOP');
+    INSERT INTO items VALUES ('item-1', 'acc-a', 'store', 'A', '7', 123, '{}');
+    -- Accounts deleted long ago: their IDs fill whole pages that are now free, and
+    -- free space inside a page that is still used.
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
+      INSERT INTO accounts SELECT 'gone-' || i, 'gone' || i || '@b.test', 'OLDID-GONE-' || printf('%0200d', i) FROM n;
+    DELETE FROM accounts WHERE account_id LIKE 'gone-%';
+  )sql");
+}
+
 TEST(Storage, ADatabaseWithIdsInTheClearIsUpgradedInPlaceLeavingNoIdInTheFile) {
   refsvc_test::TempDir dir;
   const std::string path = dir.File("old.sqlite3").string();
-  {
-    refsvc::SqliteConnection db(path);
-    db.Execute(kClearIdSchema);
-    // As SQLite leaves deleted content by default (Debian's build zeroes it).
-    db.Execute("PRAGMA secure_delete = OFF");
-    db.Execute(R"sql(
-      INSERT INTO accounts VALUES ('acc-a', 'A@B.test', 'OLDID1'), ('acc-b', 'b@b.test', 'OLDID2');
-      INSERT INTO supported_sites VALUES ('acc-a', 0, 'a.test/'), ('acc-b', 0, 'b.test/');
-      INSERT INTO site_rules VALUES ('acc-a', 0, 'store', 'A', 'a\.test/([0-9]+)');
-      INSERT INTO browser_description_items VALUES ('acc-b', 0, ' - B'), ('acc-b', 1, 'STOP');
-      INSERT INTO items VALUES ('item-1', 'acc-a', 'store', 'A', '7', 123, '{}');
-      -- Accounts deleted long ago: their IDs fill whole pages that are now free, and
-      -- free space inside a page that is still used.
-      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
-        INSERT INTO accounts SELECT 'gone-' || i, 'gone' || i || '@b.test', 'OLDID-GONE-' || printf('%0200d', i) FROM n;
-      DELETE FROM accounts WHERE account_id LIKE 'gone-%';
-    )sql");
-    ASSERT_NE(DatabaseBytes(path).find("OLDID-GONE-"), std::string::npos);  // the fixture shows the fault
-  }
+  WriteClearIdDatabase(path);
+  ASSERT_NE(DatabaseBytes(path).find("OLDID-GONE-"), std::string::npos);  // the fixture shows the fault
   {
     Storage storage(path);
     EXPECT_EQ(DatabaseBytes(path).find("OLDID"), std::string::npos);
@@ -330,6 +334,29 @@ TEST(Storage, ADatabaseWithIdsInTheClearIsUpgradedInPlaceLeavingNoIdInTheFile) {
   Storage reopened(path);  // opens as it is now, without a second upgrade
   EXPECT_EQ(reopened.FindAccountId("a@b.test", "OLDID1"), "acc-a");
   EXPECT_EQ(DatabaseBytes(path).find("OLDID"), std::string::npos);
+}
+
+TEST(Storage, AnUpgradeWhoseRewriteWasHeldUpFinishesItAtTheNextStart) {
+  refsvc_test::TempDir dir;
+  const std::string path = dir.File("old.sqlite3").string();
+  WriteClearIdDatabase(path);
+  std::string message;
+  {
+    // Another program reading the file keeps the checkpoint from moving the log into it.
+    refsvc::SqliteConnection reader(path);
+    reader.Execute("PRAGMA journal_mode = WAL");
+    reader.Execute("BEGIN; SELECT count(*) FROM accounts;");
+    try {
+      Storage storage(path);
+    } catch (const std::runtime_error& error) {
+      message = error.what();
+    }
+  }
+  EXPECT_NE(message.find("another program"), std::string::npos) << message;
+  Storage reopened(path);
+  EXPECT_EQ(DatabaseBytes(path).find("OLDID"), std::string::npos);
+  EXPECT_EQ(reopened.FindAccountId("a@b.test", "OLDID1"), "acc-a");
+  EXPECT_EQ(reopened.FindItem("item-1")->addedUtc, 123);
 }
 
 TEST(Storage, AnUpgradeMeetingAccountsThatShareAnEmailAddressKeepsThemAllAndNamesTheWayOut) {

@@ -157,6 +157,29 @@ TEST(SignInGuard, FewerGuessersThanItTakesNeverShutTheOwnerOut) {
   }
 }
 
+TEST(SignInGuard, RightIdsFromManyNetworksOfOneIpv6SiteAreCheckedOnlySoOften) {
+  refsvc::SignInGuard::Clock::time_point now{std::chrono::seconds(1000)};
+  const refsvc::SignInLimits limits;
+  refsvc::SignInGuard guard(limits, [&now] { return now; });
+  const auto signIn = [&guard](const std::string& client) {
+    return guard.Attempt(client, "bob@example.test", [] { return true; });
+  };
+  // Each /64 signs in until refused; the site as a whole runs out first.
+  int checked = 0;
+  refsvc::SignInRefusal refusal = refsvc::SignInRefusal::kNone;
+  for (int network = 1; network <= 20 && refusal != refsvc::SignInRefusal::kNetworkThrottled; ++network) {
+    while ((refusal = signIn("2001:db8:9:" + std::to_string(network) + "::1")) == refsvc::SignInRefusal::kNone) ++checked;
+  }
+  EXPECT_EQ(checked, limits.networkChecks.maxFailures);
+  EXPECT_EQ(refusal, refsvc::SignInRefusal::kNetworkThrottled);
+  EXPECT_EQ(signIn("2001:db8:9:77::1"), refsvc::SignInRefusal::kNetworkThrottled);
+  // Other sites and IPv4 clients keep their check places.
+  EXPECT_EQ(signIn("2001:db8:a:1::1"), refsvc::SignInRefusal::kNone);
+  EXPECT_EQ(signIn("198.51.100.7"), refsvc::SignInRefusal::kNone);
+  now += limits.networkChecks.window + std::chrono::seconds(1);
+  EXPECT_EQ(signIn("2001:db8:9:77::1"), refsvc::SignInRefusal::kNone);
+}
+
 TEST(HashCheckGate, TurnsAwayACallerOnlyWhenNoPlaceComesFreeWithinTheWait) {
   refsvc::HashCheckGate gate(1, std::chrono::milliseconds(50));
   {
