@@ -302,6 +302,7 @@ Function ReplaceWithNew
       ${EndIf}
     ${EndIf}
   ${EndIf}
+  ClearErrors
 FunctionEnd
 
 ; The new program and uninstaller are unpacked beside the old ones first, so that a failed
@@ -445,6 +446,39 @@ Function .onInit
   StrCpy $QuilloryWasRunning 0
   StrCpy $QuilloryEnded 1
   ReadRegStr $PreviousDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  Call RefuseOtherFolder
+FunctionEnd
+
+; An update that /D= sends elsewhere would leave the last installation's program and
+; uninstaller behind (its uninstaller would later delete the new entry): refused before
+; anything is ended or changed. $INSTDIR already holds /D= here ("Installer Attributes,
+; InstallDir" in the NSIS manual); StrCmp ignores case, as Windows' paths do.
+Function RefuseOtherFolder
+  ${If} $PreviousDir == ""
+  ${OrIfNot} ${FileExists} "$PreviousDir\Quillory.exe"
+    Return
+  ${EndIf}
+  StrCpy $0 $PreviousDir
+  ${Do}
+    StrCpy $1 $0 1 -1
+    ${If} $1 != "\"
+      ${Break}
+    ${EndIf}
+    StrCpy $0 $0 -1
+  ${Loop}
+  StrCpy $2 $INSTDIR
+  ${Do}
+    StrCpy $1 $2 1 -1
+    ${If} $1 != "\"
+      ${Break}
+    ${EndIf}
+    StrCpy $2 $2 -1
+  ${Loop}
+  ${If} $0 != $2
+    MessageBox MB_OK|MB_ICONSTOP "Quillory is installed in $PreviousDir. Uninstall it first, or install into that folder." /SD IDOK
+    SetErrorLevel ${INSTALL_FAILED}
+    Abort
+  ${EndIf}
 FunctionEnd
 
 Function SkipDirectoryOnUpdate
@@ -538,6 +572,11 @@ Function un.onInit
       ExecWait '"$PLUGINSDIR\Uninstall.exe" /S /WAITED _?=$INSTDIR' $0
       ${IfNot} ${Errors}
         SetErrorLevel $0
+        ; A failed removal keeps its uninstaller (and entry) for another try.
+        ${If} $0 != 0
+        ${AndIf} $0 != ${ERROR_SUCCESS_REBOOT_REQUIRED}
+          Quit
+        ${EndIf}
         System::Call 'kernel32::GetCurrentProcessId() i .r1'
         ClearErrors
         Exec '"$PLUGINSDIR\Uninstall.exe" /S /AFTER=$1 _?=$INSTDIR'
@@ -560,8 +599,41 @@ FunctionEnd
 ; The folder is $INSTDIR, written by the installer as administrator, so a deletion there
 ; at the restart stays in it.
 Function un.RemoveUninstallerFolder
-  Delete /REBOOTOK "$INSTDIR\Uninstall.exe"
+  StrCpy $R0 "$INSTDIR\Uninstall.exe"
+  Call un.DeleteNowOrAtRestart
   RMDir /REBOOTOK "$INSTDIR"
+FunctionEnd
+
+; Deletes the file $R0, else renames it to a unique name and deletes that at the next
+; restart. A delete at restart goes by name (MoveFileEx, "MOVEFILE_DELAY_UNTIL_REBOOT"),
+; so scheduling $R0 itself would delete the file of an installation made into the same
+; folder before the restart. Windows lets a running program's file be renamed; the
+; uninstaller's own file cannot be while NSIS holds it open (it shares reading only):
+; only then is the fixed name scheduled. Keeps $0 and $R1.
+Function un.DeleteNowOrAtRestart
+  Push $0
+  Push $R1
+  Delete "$R0"
+  ${If} ${FileExists} "$R0"
+    System::Call 'kernel32::GetTickCount() i .r0'
+    StrCpy $R1 "$R0.$0.old"
+    ClearErrors
+    Rename "$R0" "$R1"
+    ${If} ${Errors}
+      Delete /REBOOTOK "$R0"
+    ${Else}
+      ; Not Delete /REBOOTOK: NSIS does not report whether MoveFileEx scheduled anything.
+      System::Call 'kernel32::MoveFileEx(t R1, p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i .r0'
+      ${If} $0 != 0
+        SetRebootFlag true
+      ${Else}
+        DetailPrint "$R1 could not be marked for removal: delete it later."
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  Pop $R1
+  Pop $0
 FunctionEnd
 
 ; The uninstaller's own file: kept for the last copy while an uninstaller waits for this
@@ -570,7 +642,8 @@ Function un.RemoveUninstaller
   ${If} $WaitingUninstaller == 1
     Return
   ${EndIf}
-  Delete /REBOOTOK "$INSTDIR\Uninstall.exe"
+  StrCpy $R0 "$INSTDIR\Uninstall.exe"
+  Call un.DeleteNowOrAtRestart
 FunctionEnd
 
 ; The string SID of the user that a process runs as, or "" ($R0: process id).
@@ -675,9 +748,10 @@ Section "Uninstall"
   ${EndIf}
 
   SetShellVarContext all
-  Delete /REBOOTOK "$INSTDIR\Quillory.exe"
   Delete /REBOOTOK "$INSTDIR\Quillory.exe.*.old"
   Delete /REBOOTOK "$INSTDIR\Uninstall.exe.*.old"
+  StrCpy $R0 "$INSTDIR\Quillory.exe"
+  Call un.DeleteNowOrAtRestart
   ; Left by an update that failed part way.
   Delete "$INSTDIR\Quillory.exe.new"
   Delete "$INSTDIR\Uninstall.exe.new"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Quillory's own installer as the build makes it (amd64-unicode, with the x64 program),
 # run silently under Wine as a user would: install into a chosen folder; update over a
-# running Quillory; update into another folder while Quillory runs from the last one;
-# update while a Quillory that no installer finds by its window holds
+# running Quillory; an update into another folder refused, the installation left as it
+# was; update while a Quillory that no installer finds by its window holds
 # the file (moved aside, restart pending) or locks it (fails, nothing changed); update
 # while an update prompt opens after Exit; the silent uninstall as the uninstall entry
 # runs it, while Quillory runs with its update prompt open. Results are
@@ -93,21 +93,24 @@ check "Quillory started again from the installed file" until_true 5 quillory_pid
 check "restarted Quillory exits on its Exit command" until_true 15 bash -c "! pgrep -f 'C:\\\\Apps\\\\Quillory\\\\Quillory\\.exe' >/dev/null"
 
 # --- An update that /D= sends to another folder while Quillory runs from the last
-# installation's: that Quillory is ended too, although it is not in the new folder. The
-# installation is then moved back for the cases below.
+# installation's: refused before anything is ended or changed, since it would leave the
+# old program and its uninstaller behind.
 moved_dir_win='C:\Apps\Moved'
+cp "$program_dir/Quillory.exe" "$work/installed-program.exe"
+cp "$program_dir/Uninstall.exe" "$work/installed-uninstaller.exe"
 start_installed
 check "Quillory running before the update into another folder" until_true 40 main_dialog_open
 wine_run "$installer" /S "/D=$moved_dir_win"
 status=$?
-check "update into another folder finished (exit code $status)" test "$status" -eq 0
-check "Quillory of the last installation's folder ended" until_true 5 gone "$program_pid"
-check "uninstall entry names the new folder" test "$(reg_value "$uninstall_key" InstallLocation)" = "$moved_dir_win"
-check "Quillory runs again, from the new folder" until_true 40 main_dialog_open
+check "update into another folder refused (exit code 2, got $status)" test "$status" -eq 2
+check "Quillory of the last installation's folder still runs" bash -c "sleep 1; kill -0 $program_pid"
+check "installed program unchanged" cmp -s "$work/installed-program.exe" "$program_dir/Quillory.exe"
+check "installed uninstaller unchanged" cmp -s "$work/installed-uninstaller.exe" "$program_dir/Uninstall.exe"
+check "uninstall entry still names the installed folder" test "$(reg_value "$uninstall_key" InstallLocation)" = "$program_dir_win"
+check "uninstall entry still says the installed version" test "$(reg_value "$uninstall_key" DisplayVersion)" = "$version"
+check "nothing written to the other folder" test ! -e "$(c_path Apps/Moved)"
 "$WINE" "$window_tool" post-command "$title" 193 >/dev/null 2>&1
-check "moved Quillory exits on its Exit command" until_true 15 bash -c "! pgrep -f 'C:\\\\Apps\\\\Moved\\\\Quillory\\.exe' >/dev/null"
-wine_run "$installer" /S "/D=$program_dir_win"
-rm -rf "$(c_path Apps/Moved)"
+check "Quillory exits on its Exit command" until_true 15 gone "$program_pid"
 
 # --- An update while a Quillory runs that no installer finds by its window (a window
 # class of its own, as when it runs in another user's session): its file cannot be deleted
