@@ -72,6 +72,11 @@
 !define TOKEN_QUERY 8
 !define TOKEN_USER_CLASS 1  ; TokenUser of TOKEN_INFORMATION_CLASS
 !define FILE_ATTRIBUTE_REPARSE_POINT 0x400
+; (HKEY)(LONG)0x80000002 as winreg.h defines it: sign-extended in a 64-bit pointer.
+!define HKEY_LOCAL_MACHINE -2147483646
+!define KEY_QUERY_VALUE 1
+!define REG_MULTI_SZ 7
+!define SESSION_MANAGER_KEY "SYSTEM\CurrentControlSet\Control\Session Manager"
 ; Exit code of a failed installation.
 !define INSTALL_FAILED 2
 ; Exit code of a run that leaves work for the next restart (Windows' own convention).
@@ -447,6 +452,63 @@ Function .onInit
   StrCpy $QuilloryEnded 1
   ReadRegStr $PreviousDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
   Call RefuseOtherFolder
+  Call RefusePendingDelete
+FunctionEnd
+
+; A file that an earlier uninstallation left for deletion at the restart is deleted by
+; name then, whatever the file is by that time: an installation over it would lose its
+; program or uninstaller at the next start of Windows. Such deletions are listed in the
+; Session Manager's PendingFileRenameOperations (MoveFileEx, "MOVEFILE_DELAY_UNTIL_REBOOT"),
+; a REG_MULTI_SZ of source and target pairs, the target empty for a deletion, each path
+; with the prefix \??\. ReadRegStr cannot read REG_MULTI_SZ, so RegQueryValueEx reads it.
+Function RefusePendingDelete
+  System::Call 'advapi32::RegOpenKeyEx(p ${HKEY_LOCAL_MACHINE}, t "${SESSION_MANAGER_KEY}", i 0, i ${KEY_QUERY_VALUE}, *p .r1) i .r0'
+  ${If} $0 != 0
+    Return
+  ${EndIf}
+  StrCpy $4 0
+  System::Call 'advapi32::RegQueryValueEx(p r1, t "PendingFileRenameOperations", p 0, *i .r2, p 0, *i 0 r3) i .r0'
+  ${If} $0 == 0
+  ${AndIf} $2 == ${REG_MULTI_SZ}
+  ${AndIf} $3 > 0
+    ; Zeroed room after the data, so that reading the last string as a fixed-size buffer
+    ; stays inside the block and every string ends.
+    IntOp $5 ${NSIS_MAX_STRLEN} * ${NSIS_CHAR_SIZE}
+    IntOp $5 $5 + $3
+    System::Alloc $5
+    Pop $5
+    System::Call 'advapi32::RegQueryValueEx(p r1, t "PendingFileRenameOperations", p 0, p 0, p r5, *i r3 r3) i .r0'
+    ${If} $0 == 0
+      StrCpy $6 0
+      ${DoWhile} $6 < $3
+        IntOp $7 $5 + $6
+        !ifdef NSIS_UNICODE
+          System::Call 'kernel32::lstrlenW(p r7) i .r8'
+        !else
+          System::Call 'kernel32::lstrlenA(p r7) i .r8'
+        !endif
+        System::Call '*$7(&t${NSIS_MAX_STRLEN} .r9)'
+        StrCpy $0 $9 4
+        ${If} $0 == "\??\"
+          StrCpy $9 $9 "" 4
+        ${EndIf}
+        ${If} $9 == "$INSTDIR\Quillory.exe"
+        ${OrIf} $9 == "$INSTDIR\Uninstall.exe"
+          StrCpy $4 1
+        ${EndIf}
+        IntOp $8 $8 + 1
+        IntOp $8 $8 * ${NSIS_CHAR_SIZE}
+        IntOp $6 $6 + $8
+      ${Loop}
+    ${EndIf}
+    System::Free $5
+  ${EndIf}
+  System::Call 'advapi32::RegCloseKey(p r1)'
+  ${If} $4 == 1
+    MessageBox MB_OK|MB_ICONSTOP "Files of an earlier Quillory in $INSTDIR are deleted when Windows restarts. Restart Windows first, then install Quillory." /SD IDOK
+    SetErrorLevel ${INSTALL_FAILED}
+    Abort
+  ${EndIf}
 FunctionEnd
 
 ; An update that /D= sends elsewhere would leave the last installation's program and
@@ -489,6 +551,8 @@ FunctionEnd
 
 Section "Quillory"
   SetShellVarContext all
+  ; Again here: the directory page may have changed $INSTDIR since .onInit.
+  Call RefusePendingDelete
   SetOutPath "$INSTDIR"
   Call EndQuilloryBeforeUpdate
   Call PutFilesInPlace

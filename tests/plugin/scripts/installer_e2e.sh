@@ -206,4 +206,37 @@ check "settings key with the stored ID removed" bash -c "! '$WINE' reg query '$s
 check "data folder with logs removed" test ! -e "$local_appdata/Quillory"
 check "nothing left for a restart (pending: $leftover)" bash -c "[[ '$leftover' != *Quillory* ]]"
 check "removal reported with the version" grep -Eq "^/accessInfo.php\?access=app_info&action=uninstall&program=Quillory&version=${version//./\\.}&" "$work/requests"
+
+# --- An uninstallation while a Quillory that no installer finds by its window holds the
+# program's file: the file is renamed before its deletion at the restart, which goes by
+# name, so an installation into the same folder before the restart keeps its files. A
+# deletion pending under a name that an installation would write makes it refuse.
+pending_names() { pending_renames | sed 's/\\0/\n/g'; }
+wine_run "$installer" /S "/D=$program_dir_win"
+"$WINE" "$stub_exe" --hold-image "$program_dir_win\\Quillory.exe" 'C:\stand-in-holds-again' >/dev/null 2>&1 &
+stub_pid=$!
+extra_pids+=("$stub_pid")
+check "stand-in holds the program's image again" until_true 40 test -f "$(c_path stand-in-holds-again)"
+wine_run "$program_dir_win\\Uninstall.exe" /S "_?=$program_dir_win"
+status=$?
+check "uninstall of a held program says a restart is needed (3010 & 255, got $status)" test "$status" -eq $((3010 & 255))
+check "last copy removed the uninstaller" until_true 10 test ! -e "$program_dir/Uninstall.exe"
+pending=$(pending_names)
+renamed=$(grep -Eic 'Quillory\\Quillory\.exe\.[0-9]+\.old$' <<<"$pending")
+by_name=$(grep -Eic '\\Apps\\Quillory\\(Quillory|Uninstall)\.exe$' <<<"$pending")
+check "held program renamed, then left for the restart (pending: ${pending//$'\n'/ })" \
+  test "$renamed" -ge 1 -a "$by_name" -eq 0
+kill "$stub_pid" 2>/dev/null
+wait "$stub_pid" 2>/dev/null
+wine_run "$installer" /S "/D=$program_dir_win"
+status=$?
+check "installation before the restart finished (exit code $status)" test "$status" -eq 0
+check "its program in place" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
+wine_run reg add "$session_key" /v PendingFileRenameOperations /t REG_MULTI_SZ /d '\??\C:\Temp\other.tmp\0\??\C:\Apps\Quillory\Uninstall.exe' /f
+printf 'older build' >>"$program_dir/Quillory.exe"
+cp "$program_dir/Quillory.exe" "$work/older.exe"
+wine_run "$installer" /S
+status=$?
+check "installation over a pending deletion refused (exit code 2, got $status)" test "$status" -eq 2
+check "program untouched by the refused installation" cmp -s "$work/older.exe" "$program_dir/Quillory.exe"
 e2e_finish
