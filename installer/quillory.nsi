@@ -72,6 +72,11 @@
 !define TOKEN_QUERY 8
 !define TOKEN_USER_CLASS 1  ; TokenUser of TOKEN_INFORMATION_CLASS
 !define FILE_ATTRIBUTE_REPARSE_POINT 0x400
+; (HKEY)(LONG)0x80000002 as winreg.h defines it: sign-extended in a 64-bit pointer.
+!define HKEY_LOCAL_MACHINE -2147483646
+!define KEY_QUERY_VALUE 1
+!define REG_MULTI_SZ 7
+!define SESSION_MANAGER_KEY "SYSTEM\CurrentControlSet\Control\Session Manager"
 ; Exit code of a failed installation.
 !define INSTALL_FAILED 2
 ; Exit code of a run that leaves work for the next restart (Windows' own convention).
@@ -302,6 +307,7 @@ Function ReplaceWithNew
       ${EndIf}
     ${EndIf}
   ${EndIf}
+  ClearErrors
 FunctionEnd
 
 ; The new program and uninstaller are unpacked beside the old ones first, so that a failed
@@ -445,6 +451,96 @@ Function .onInit
   StrCpy $QuilloryWasRunning 0
   StrCpy $QuilloryEnded 1
   ReadRegStr $PreviousDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  Call RefuseOtherFolder
+  Call RefusePendingDelete
+FunctionEnd
+
+; A file that an earlier uninstallation left for deletion at the restart is deleted by
+; name then, whatever the file is by that time: an installation over it would lose its
+; program or uninstaller at the next start of Windows. Such deletions are listed in the
+; Session Manager's PendingFileRenameOperations (MoveFileEx, "MOVEFILE_DELAY_UNTIL_REBOOT"),
+; a REG_MULTI_SZ of source and target pairs, the target empty for a deletion, each path
+; with the prefix \??\. ReadRegStr cannot read REG_MULTI_SZ, so RegQueryValueEx reads it.
+Function RefusePendingDelete
+  System::Call 'advapi32::RegOpenKeyEx(p ${HKEY_LOCAL_MACHINE}, t "${SESSION_MANAGER_KEY}", i 0, i ${KEY_QUERY_VALUE}, *p .r1) i .r0'
+  ${If} $0 != 0
+    Return
+  ${EndIf}
+  StrCpy $4 0
+  System::Call 'advapi32::RegQueryValueEx(p r1, t "PendingFileRenameOperations", p 0, *i .r2, p 0, *i 0 r3) i .r0'
+  ${If} $0 == 0
+  ${AndIf} $2 == ${REG_MULTI_SZ}
+  ${AndIf} $3 > 0
+    ; Zeroed room after the data, so that reading the last string as a fixed-size buffer
+    ; stays inside the block and every string ends.
+    IntOp $5 ${NSIS_MAX_STRLEN} * ${NSIS_CHAR_SIZE}
+    IntOp $5 $5 + $3
+    System::Alloc $5
+    Pop $5
+    System::Call 'advapi32::RegQueryValueEx(p r1, t "PendingFileRenameOperations", p 0, p 0, p r5, *i r3 r3) i .r0'
+    ${If} $0 == 0
+      StrCpy $6 0
+      ${DoWhile} $6 < $3
+        IntOp $7 $5 + $6
+        !ifdef NSIS_UNICODE
+          System::Call 'kernel32::lstrlenW(p r7) i .r8'
+        !else
+          System::Call 'kernel32::lstrlenA(p r7) i .r8'
+        !endif
+        System::Call '*$7(&t${NSIS_MAX_STRLEN} .r9)'
+        StrCpy $0 $9 4
+        ${If} $0 == "\??\"
+          StrCpy $9 $9 "" 4
+        ${EndIf}
+        ${If} $9 == "$INSTDIR\Quillory.exe"
+        ${OrIf} $9 == "$INSTDIR\Uninstall.exe"
+          StrCpy $4 1
+        ${EndIf}
+        IntOp $8 $8 + 1
+        IntOp $8 $8 * ${NSIS_CHAR_SIZE}
+        IntOp $6 $6 + $8
+      ${Loop}
+    ${EndIf}
+    System::Free $5
+  ${EndIf}
+  System::Call 'advapi32::RegCloseKey(p r1)'
+  ${If} $4 == 1
+    MessageBox MB_OK|MB_ICONSTOP "Files of an earlier Quillory in $INSTDIR are deleted when Windows restarts. Restart Windows first, then install Quillory." /SD IDOK
+    SetErrorLevel ${INSTALL_FAILED}
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; An update that /D= sends elsewhere would leave the last installation's program and
+; uninstaller behind (its uninstaller would later delete the new entry): refused before
+; anything is ended or changed. $INSTDIR already holds /D= here ("Installer Attributes,
+; InstallDir" in the NSIS manual); StrCmp ignores case, as Windows' paths do.
+Function RefuseOtherFolder
+  ${If} $PreviousDir == ""
+  ${OrIfNot} ${FileExists} "$PreviousDir\Quillory.exe"
+    Return
+  ${EndIf}
+  StrCpy $0 $PreviousDir
+  ${Do}
+    StrCpy $1 $0 1 -1
+    ${If} $1 != "\"
+      ${Break}
+    ${EndIf}
+    StrCpy $0 $0 -1
+  ${Loop}
+  StrCpy $2 $INSTDIR
+  ${Do}
+    StrCpy $1 $2 1 -1
+    ${If} $1 != "\"
+      ${Break}
+    ${EndIf}
+    StrCpy $2 $2 -1
+  ${Loop}
+  ${If} $0 != $2
+    MessageBox MB_OK|MB_ICONSTOP "Quillory is installed in $PreviousDir. Uninstall it first, or install into that folder." /SD IDOK
+    SetErrorLevel ${INSTALL_FAILED}
+    Abort
+  ${EndIf}
 FunctionEnd
 
 Function SkipDirectoryOnUpdate
@@ -455,6 +551,8 @@ FunctionEnd
 
 Section "Quillory"
   SetShellVarContext all
+  ; Again here: the directory page may have changed $INSTDIR since .onInit.
+  Call RefusePendingDelete
   SetOutPath "$INSTDIR"
   Call EndQuilloryBeforeUpdate
   Call PutFilesInPlace
@@ -538,6 +636,11 @@ Function un.onInit
       ExecWait '"$PLUGINSDIR\Uninstall.exe" /S /WAITED _?=$INSTDIR' $0
       ${IfNot} ${Errors}
         SetErrorLevel $0
+        ; A failed removal keeps its uninstaller (and entry) for another try.
+        ${If} $0 != 0
+        ${AndIf} $0 != ${ERROR_SUCCESS_REBOOT_REQUIRED}
+          Quit
+        ${EndIf}
         System::Call 'kernel32::GetCurrentProcessId() i .r1'
         ClearErrors
         Exec '"$PLUGINSDIR\Uninstall.exe" /S /AFTER=$1 _?=$INSTDIR'
@@ -560,8 +663,41 @@ FunctionEnd
 ; The folder is $INSTDIR, written by the installer as administrator, so a deletion there
 ; at the restart stays in it.
 Function un.RemoveUninstallerFolder
-  Delete /REBOOTOK "$INSTDIR\Uninstall.exe"
+  StrCpy $R0 "$INSTDIR\Uninstall.exe"
+  Call un.DeleteNowOrAtRestart
   RMDir /REBOOTOK "$INSTDIR"
+FunctionEnd
+
+; Deletes the file $R0, else renames it to a unique name and deletes that at the next
+; restart. A delete at restart goes by name (MoveFileEx, "MOVEFILE_DELAY_UNTIL_REBOOT"),
+; so scheduling $R0 itself would delete the file of an installation made into the same
+; folder before the restart. Windows lets a running program's file be renamed; the
+; uninstaller's own file cannot be while NSIS holds it open (it shares reading only):
+; only then is the fixed name scheduled. Keeps $0 and $R1.
+Function un.DeleteNowOrAtRestart
+  Push $0
+  Push $R1
+  Delete "$R0"
+  ${If} ${FileExists} "$R0"
+    System::Call 'kernel32::GetTickCount() i .r0'
+    StrCpy $R1 "$R0.$0.old"
+    ClearErrors
+    Rename "$R0" "$R1"
+    ${If} ${Errors}
+      Delete /REBOOTOK "$R0"
+    ${Else}
+      ; Not Delete /REBOOTOK: NSIS does not report whether MoveFileEx scheduled anything.
+      System::Call 'kernel32::MoveFileEx(t R1, p 0, i ${MOVEFILE_DELAY_UNTIL_REBOOT}) i .r0'
+      ${If} $0 != 0
+        SetRebootFlag true
+      ${Else}
+        DetailPrint "$R1 could not be marked for removal: delete it later."
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  Pop $R1
+  Pop $0
 FunctionEnd
 
 ; The uninstaller's own file: kept for the last copy while an uninstaller waits for this
@@ -570,7 +706,8 @@ Function un.RemoveUninstaller
   ${If} $WaitingUninstaller == 1
     Return
   ${EndIf}
-  Delete /REBOOTOK "$INSTDIR\Uninstall.exe"
+  StrCpy $R0 "$INSTDIR\Uninstall.exe"
+  Call un.DeleteNowOrAtRestart
 FunctionEnd
 
 ; The string SID of the user that a process runs as, or "" ($R0: process id).
@@ -675,9 +812,10 @@ Section "Uninstall"
   ${EndIf}
 
   SetShellVarContext all
-  Delete /REBOOTOK "$INSTDIR\Quillory.exe"
   Delete /REBOOTOK "$INSTDIR\Quillory.exe.*.old"
   Delete /REBOOTOK "$INSTDIR\Uninstall.exe.*.old"
+  StrCpy $R0 "$INSTDIR\Quillory.exe"
+  Call un.DeleteNowOrAtRestart
   ; Left by an update that failed part way.
   Delete "$INSTDIR\Quillory.exe.new"
   Delete "$INSTDIR\Uninstall.exe.new"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Quillory's own installer as the build makes it (amd64-unicode, with the x64 program),
 # run silently under Wine as a user would: install into a chosen folder; update over a
-# running Quillory; update into another folder while Quillory runs from the last one;
-# update while a Quillory that no installer finds by its window holds
+# running Quillory; an update into another folder refused, the installation left as it
+# was; update while a Quillory that no installer finds by its window holds
 # the file (moved aside, restart pending) or locks it (fails, nothing changed); update
 # while an update prompt opens after Exit; the silent uninstall as the uninstall entry
 # runs it, while Quillory runs with its update prompt open. Results are
@@ -93,21 +93,24 @@ check "Quillory started again from the installed file" until_true 5 quillory_pid
 check "restarted Quillory exits on its Exit command" until_true 15 bash -c "! pgrep -f 'C:\\\\Apps\\\\Quillory\\\\Quillory\\.exe' >/dev/null"
 
 # --- An update that /D= sends to another folder while Quillory runs from the last
-# installation's: that Quillory is ended too, although it is not in the new folder. The
-# installation is then moved back for the cases below.
+# installation's: refused before anything is ended or changed, since it would leave the
+# old program and its uninstaller behind.
 moved_dir_win='C:\Apps\Moved'
+cp "$program_dir/Quillory.exe" "$work/installed-program.exe"
+cp "$program_dir/Uninstall.exe" "$work/installed-uninstaller.exe"
 start_installed
 check "Quillory running before the update into another folder" until_true 40 main_dialog_open
 wine_run "$installer" /S "/D=$moved_dir_win"
 status=$?
-check "update into another folder finished (exit code $status)" test "$status" -eq 0
-check "Quillory of the last installation's folder ended" until_true 5 gone "$program_pid"
-check "uninstall entry names the new folder" test "$(reg_value "$uninstall_key" InstallLocation)" = "$moved_dir_win"
-check "Quillory runs again, from the new folder" until_true 40 main_dialog_open
+check "update into another folder refused (exit code 2, got $status)" test "$status" -eq 2
+check "Quillory of the last installation's folder still runs" bash -c "sleep 1; kill -0 $program_pid"
+check "installed program unchanged" cmp -s "$work/installed-program.exe" "$program_dir/Quillory.exe"
+check "installed uninstaller unchanged" cmp -s "$work/installed-uninstaller.exe" "$program_dir/Uninstall.exe"
+check "uninstall entry still names the installed folder" test "$(reg_value "$uninstall_key" InstallLocation)" = "$program_dir_win"
+check "uninstall entry still says the installed version" test "$(reg_value "$uninstall_key" DisplayVersion)" = "$version"
+check "nothing written to the other folder" test ! -e "$(c_path Apps/Moved)"
 "$WINE" "$window_tool" post-command "$title" 193 >/dev/null 2>&1
-check "moved Quillory exits on its Exit command" until_true 15 bash -c "! pgrep -f 'C:\\\\Apps\\\\Moved\\\\Quillory\\.exe' >/dev/null"
-wine_run "$installer" /S "/D=$program_dir_win"
-rm -rf "$(c_path Apps/Moved)"
+check "Quillory exits on its Exit command" until_true 15 gone "$program_pid"
 
 # --- An update while a Quillory runs that no installer finds by its window (a window
 # class of its own, as when it runs in another user's session): its file cannot be deleted
@@ -203,4 +206,37 @@ check "settings key with the stored ID removed" bash -c "! '$WINE' reg query '$s
 check "data folder with logs removed" test ! -e "$local_appdata/Quillory"
 check "nothing left for a restart (pending: $leftover)" bash -c "[[ '$leftover' != *Quillory* ]]"
 check "removal reported with the version" grep -Eq "^/accessInfo.php\?access=app_info&action=uninstall&program=Quillory&version=${version//./\\.}&" "$work/requests"
+
+# --- An uninstallation while a Quillory that no installer finds by its window holds the
+# program's file: the file is renamed before its deletion at the restart, which goes by
+# name, so an installation into the same folder before the restart keeps its files. A
+# deletion pending under a name that an installation would write makes it refuse.
+pending_names() { pending_renames | sed 's/\\0/\n/g'; }
+wine_run "$installer" /S "/D=$program_dir_win"
+"$WINE" "$stub_exe" --hold-image "$program_dir_win\\Quillory.exe" 'C:\stand-in-holds-again' >/dev/null 2>&1 &
+stub_pid=$!
+extra_pids+=("$stub_pid")
+check "stand-in holds the program's image again" until_true 40 test -f "$(c_path stand-in-holds-again)"
+wine_run "$program_dir_win\\Uninstall.exe" /S "_?=$program_dir_win"
+status=$?
+check "uninstall of a held program says a restart is needed (3010 & 255, got $status)" test "$status" -eq $((3010 & 255))
+check "last copy removed the uninstaller" until_true 10 test ! -e "$program_dir/Uninstall.exe"
+pending=$(pending_names)
+renamed=$(grep -Eic 'Quillory\\Quillory\.exe\.[0-9]+\.old$' <<<"$pending")
+by_name=$(grep -Eic '\\Apps\\Quillory\\(Quillory|Uninstall)\.exe$' <<<"$pending")
+check "held program renamed, then left for the restart (pending: ${pending//$'\n'/ })" \
+  test "$renamed" -ge 1 -a "$by_name" -eq 0
+kill "$stub_pid" 2>/dev/null
+wait "$stub_pid" 2>/dev/null
+wine_run "$installer" /S "/D=$program_dir_win"
+status=$?
+check "installation before the restart finished (exit code $status)" test "$status" -eq 0
+check "its program in place" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
+wine_run reg add "$session_key" /v PendingFileRenameOperations /t REG_MULTI_SZ /d '\??\C:\Temp\other.tmp\0\??\C:\Apps\Quillory\Uninstall.exe' /f
+printf 'older build' >>"$program_dir/Quillory.exe"
+cp "$program_dir/Quillory.exe" "$work/older.exe"
+wine_run "$installer" /S
+status=$?
+check "installation over a pending deletion refused (exit code 2, got $status)" test "$status" -eq 2
+check "program untouched by the refused installation" cmp -s "$work/older.exe" "$program_dir/Quillory.exe"
 e2e_finish
