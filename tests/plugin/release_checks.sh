@@ -167,7 +167,8 @@ for file in bin/Quillory.exe zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll zip/P
   rm -f "$scratch/unsigned.bin"
 done
 # The uninstaller that an installed installer writes, from an amd64-unicode installer made
-# by the same script and signing step, installed under Wine beside an unsigned one.
+# by the same script and signing step. The signed one updates the unsigned installation in
+# its folder, since the installer refuses a second folder.
 x64_exe=$root/build/windows-x64/bin/Quillory.exe
 x64_plugins=$root/build/windows-x64/Plugins/amd64-unicode
 makensis -V1 -DARCH=amd64-unicode "-DPLUGIN_DIR=$x64_plugins" "-DQUILLORY_EXE=$x64_exe" "-DVERSION=$version" \
@@ -178,11 +179,12 @@ QUILLORY_SIGN_CERT=$ca/sign.pem QUILLORY_SIGN_KEY=$ca/sign.key QUILLORY_SIGN_KEY
 (
   source tests/plugin/scripts/e2e_lib.sh
   e2e_start "$scratch/uninstaller-run"
-  wine_run "$scratch/unsigned-amd64.exe" /S '/D=C:\Unsigned'
-  wine_run "$scratch/signed-amd64.exe" /S '/D=C:\Signed'
-  cp "$(c_path Unsigned/Uninstall.exe)" "$scratch/uninstall-unsigned.exe" 2>/dev/null
-  cp "$(c_path Signed/Uninstall.exe)" "$scratch/uninstall-signed.exe" 2>/dev/null
-) >/dev/null 2>&1
+  wine_run "$scratch/unsigned-amd64.exe" /S '/D=C:\Quillory' || echo "unsigned install: exit $?" >&2
+  cp "$(c_path Quillory/Uninstall.exe)" "$scratch/uninstall-unsigned.exe"
+  wine_run "$scratch/signed-amd64.exe" /S || echo "signed update: exit $?" >&2
+  cp "$(c_path Quillory/Uninstall.exe)" "$scratch/uninstall-signed.exe"
+) >/dev/null 2>"$scratch/uninstaller-run.log"
+grep -s "exit" "$scratch/uninstaller-run.log"
 expect "signed: the uninstaller written by the installed installer verifies against the CA" \
   verify "$scratch/uninstall-signed.exe"
 osslsigncode remove-signature -in "$scratch/uninstall-signed.exe" -out "$scratch/uninstall-stripped.exe" >/dev/null 2>&1
