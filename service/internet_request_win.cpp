@@ -229,6 +229,20 @@ bool InternetRequest::AwaitStep(DWORD& error) {
   return false;
 }
 
+// The result of a step begun with BeginStep: made at once, or pending and waited for, or
+// failed with its own error. Called straight after the step, for its GetLastError.
+bool InternetRequest::FinishStep(BOOL madeAtOnce, DWORD& error) {
+  if (madeAtOnce) {
+    EndStepAtOnce(context_);
+    return true;
+  }
+  const DWORD failure = GetLastError();
+  if (failure == ERROR_IO_PENDING) return AwaitStep(error);
+  EndStepAtOnce(context_);
+  error = failure;
+  return false;
+}
+
 // The result of a call that opens a handle with context_ as its context, after BeginOpen.
 HINTERNET InternetRequest::OpenChild(HINTERNET opened, DWORD& error) {
   const DWORD failure = opened != nullptr ? ERROR_SUCCESS : GetLastError();
@@ -333,15 +347,7 @@ bool InternetRequest::Send(const std::string& url, DWORD& error) {
     return false;
   }
   BeginStep(context_);
-  if (HttpSendRequestA(request_.Get(), nullptr, 0, nullptr, 0)) {
-    EndStepAtOnce(context_);
-    return true;
-  }
-  const DWORD failure = GetLastError();
-  if (failure == ERROR_IO_PENDING) return AwaitStep(error);
-  EndStepAtOnce(context_);
-  error = failure;
-  return false;
+  return FinishStep(HttpSendRequestA(request_.Get(), nullptr, 0, nullptr, 0), error);
 }
 
 DWORD InternetRequest::StatusCode() {
@@ -370,16 +376,8 @@ bool InternetRequest::Read(char* buffer, DWORD size, DWORD& bytesRead, DWORD& er
     context_->bytesRead = 0;
     // With INTERNET_FLAG_ASYNC a read may still complete at once, or pend
     // (InternetReadFile, Remarks).
-    if (!InternetReadFile(request_.Get(), context_->buffer, wanted, &context_->bytesRead)) {
-      const DWORD failure = GetLastError();
-      if (failure != ERROR_IO_PENDING) {
-        EndStepAtOnce(context_);
-        error = failure;
-        return false;
-      }
-      if (!AwaitStep(error)) return false;
-    } else {
-      EndStepAtOnce(context_);
+    if (!FinishStep(InternetReadFile(request_.Get(), context_->buffer, wanted, &context_->bytesRead), error)) {
+      return false;
     }
     const DWORD got = std::min(context_->bytesRead, wanted);
     if (got == 0) return true;
@@ -400,17 +398,11 @@ bool InternetRequest::Available(DWORD& available, DWORD& error) {
     SetTimeout(request_.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, std::min(kReceiveTimeoutMs, Remaining()));
     BeginStep(context_);
     context_->available = 0;
-    if (InternetQueryDataAvailable(request_.Get(), &context_->available, 0, 0)) {
-      EndStepAtOnce(context_);
+    const BOOL atOnce = InternetQueryDataAvailable(request_.Get(), &context_->available, 0, 0);
+    if (!FinishStep(atOnce, error)) return false;
+    if (atOnce) {
       available = context_->available;
       return true;
     }
-    const DWORD failure = GetLastError();
-    if (failure != ERROR_IO_PENDING) {
-      EndStepAtOnce(context_);
-      error = failure;
-      return false;
-    }
-    if (!AwaitStep(error)) return false;
   }
 }

@@ -48,6 +48,8 @@ class InternetRequest {
   // Waits for the step that returned ERROR_IO_PENDING; false (and ERROR_INTERNET_TIMEOUT)
   // when the deadline passed or the thread was stopped first.
   bool AwaitStep(DWORD& error);
+  // The outcome of a step begun with BeginStep, taken straight after its call.
+  bool FinishStep(BOOL madeAtOnce, DWORD& error);
   // Closes the request handle, once, and marks the request as given up.
   void GiveUp();
   HINTERNET OpenChild(HINTERNET opened, DWORD& error);

@@ -18,27 +18,12 @@ slack_ms=1500
 exit_ms=$((limit_ms + 2000 + 2 * slack_ms))
 work=$(mktemp -d)
 
-# For start_quillory --server: silent_service.py in mode `$2` ("silent" or "trickle"),
-# its connections written to file `$1`.
-start_slow_service_for() {
-  local out=$1 port_file i
-  port_file=$(mktemp -u)
-  python3 "$e2e_root/tests/e2e/silent_service.py" "$port_file" $([ "$2" = trickle ] && echo --trickle) >"$out" &
-  helper_pids+=($!)
-  for ((i = 0; i < 100; i++)); do
-    [ -s "$port_file" ] && break
-    sleep 0.1
-  done
-  server_url="http://127.0.0.1:$(cat "$port_file")"
-  rm -f "$port_file"
-}
-
 for mode in silent trickle; do
   journal="$work/$mode.txt"
   count() { grep -c "^$1" "$journal"; }
   # Signed in at start, then the tick probes (silent) or probes and signs in again
   # (trickle): the dialog's thread is inside a request most of the time.
-  start_quillory --signed-in --server "start_slow_service_for $journal $mode"
+  start_quillory --signed-in --server "start_silent_service_for $journal $([ "$mode" = trickle ] && echo trickle)"
   quillory=$program_pid
   wait_output 60 '^accepted' tail -n 1 "$journal" || fail "$mode: no request within 60 s"
   trips=$(window_tool round-trips "Quillory - Corvanta" 20)

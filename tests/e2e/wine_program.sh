@@ -59,11 +59,12 @@ start_reference_service() {
 
 # Starts a service that accepts and never answers on port `$2` (a free one when empty),
 # printing "accepted" and "held <ms> <epoch ms>" per connection into file `$1` (see the
-# script); sets silent_port.
+# script); sets silent_port. With `$3` = trickle it answers a header and then one body
+# byte every half second instead.
 start_silent_service() {
   local out=$1 port_file i
   port_file=$(mktemp -u)
-  python3 "$e2e_root/tests/e2e/silent_service.py" "$port_file" ${2:+"$2"} >"$out" &
+  python3 "$e2e_root/tests/e2e/silent_service.py" "$port_file" ${2:+"$2"} ${3:+"--$3"} >"$out" &
   helper_pids+=($!)
   for ((i = 0; i < 100; i++)); do
     [ -s "$port_file" ] && break
@@ -73,9 +74,10 @@ start_silent_service() {
   rm -f "$port_file"
 }
 
-# For start_quillory --server: the silent service, its connections written to `$1`.
+# For start_quillory --server: the silent service, its connections written to `$1`;
+# `$2` = trickle for the trickling one.
 start_silent_service_for() {
-  start_silent_service "$1"
+  start_silent_service "$1" "" "${2:-}"
   server_url="http://127.0.0.1:$silent_port"
 }
 

@@ -5,15 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <future>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/without_deadlock.h"
 
 namespace {
 
@@ -56,28 +54,14 @@ struct FakeShell {
   }
 };
 
+constexpr char kWaitedOnAnother[] = "a tray icon call waited on another's shell call";
+
 class TrayIconCoreTest : public ::testing::Test {
  protected:
   FakeShell shell_;
   TrayIconCore core_{[this](TrayShellCall call, const TrayIconLook& look) { return shell_.Call(call, look); },
                      [this](bool error, const char* text) { shell_.Log(error, text); }};
 };
-
-// Runs `body` on a thread of its own; a thread that waits on another's shell call ends
-// the test program with a message instead of hanging the run.
-template <typename Body>
-void WithoutDeadlock(Body body) {
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> finished = done->get_future();
-  std::thread([body, done] {
-    body();
-    done->set_value();
-  }).detach();
-  if (finished.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    std::fprintf(stderr, "FATAL: a tray icon call waited on another's shell call\n");
-    std::_Exit(3);
-  }
-}
 
 TEST_F(TrayIconCoreTest, CallsAndLogLinesOfEachOperationInOrder) {
   ASSERT_TRUE(core_.Create(7, 0x83E8, false));
@@ -145,7 +129,7 @@ TEST_F(TrayIconCoreTest, ChangesAskedForInsideAShellCallFollowIt) {
     shell_.during = [&](TrayShellCall call) {
       if (call == c.inside && std::exchange(once, false)) c.handler();
     };
-    WithoutDeadlock([&] { c.outerCall(); });
+    WithoutDeadlock([&] { c.outerCall(); }, kWaitedOnAnother);
     shell_.during = nullptr;
     EXPECT_EQ(shell_.TakeCalls(), c.calls);
     EXPECT_EQ(shell_.overlaps.load(), 0);
@@ -188,7 +172,7 @@ TEST_F(TrayIconCoreTest, NoThreadWaitsWhileAnotherIsInsideTheShell) {
     core_.Update(kColourWhite, "dialog 2", -1);  // replaces the one still waiting
     core_.Create(7, 1, true);
     EXPECT_EQ(core_.Remove(), TrayRemoval::kAfterAnotherThreadsCall);
-  });
+  }, kWaitedOnAnother);
   EXPECT_FALSE(core_.Idle());
   {
     std::lock_guard<std::mutex> lock(gate);

@@ -5,11 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <future>
-#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -23,6 +19,7 @@
 #include "tests/support/double_byte_code_page_win.h"
 #include "tests/support/read_text_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/without_deadlock.h"
 
 namespace {
 
@@ -530,22 +527,6 @@ BOOL ReenterDuringCall(DWORD message, NOTIFYICONDATAA* record) {
   return ObserveShell(message, record);
 }
 
-// Runs `body` on a thread of its own; a deadlock ends the test program with a message
-// instead of hanging the run.
-template <typename Body>
-void WithoutDeadlock(Body body) {
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> finished = done->get_future();
-  std::thread([body, done] {
-    body();
-    done->set_value();
-  }).detach();
-  if (finished.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    std::fprintf(stderr, "FATAL: a re-entered tray icon call waits on itself (deadlock)\n");
-    std::_Exit(3);
-  }
-}
-
 TEST_F(TrayIconTest, CallsReenteredWhileTheShellWaitsActAfterThatCall) {
   g_forwardToShell = false;
   struct Case {
@@ -581,7 +562,7 @@ TEST_F(TrayIconTest, CallsReenteredWhileTheShellWaitsActAfterThatCall) {
     TakeLogLines();
     g_reentryDuring = c.during;
     g_reentry = c.reentry;
-    WithoutDeadlock(c.call);
+    WithoutDeadlock(c.call, "a re-entered tray icon call waits on itself (deadlock)");
     EXPECT_EQ(Messages(TakeCalls()), c.calls);
     EXPECT_EQ(TakeLogLines(), c.log);
     EXPECT_EQ(TrayIconRemovedForGood(), c.removedForGood);
