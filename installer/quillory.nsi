@@ -451,8 +451,38 @@ Function .onInit
   StrCpy $QuilloryWasRunning 0
   StrCpy $QuilloryEnded 1
   ReadRegStr $PreviousDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  Call NormaliseInstDir
   Call RefuseOtherFolder
   Call RefusePendingDelete
+FunctionEnd
+
+; $0 without trailing backslashes, but for a drive's root ("C:\"), which keeps its own.
+; Changes $1.
+Function TrimBackslashes
+  ${Do}
+    StrLen $1 $0
+    ${If} $1 <= 3
+      ${Break}
+    ${EndIf}
+    StrCpy $1 $0 1 -1
+    ${If} $1 != "\"
+      ${Break}
+    ${EndIf}
+    StrCpy $0 $0 -1
+  ${Loop}
+FunctionEnd
+
+; /D= and the directory page give $INSTDIR as typed ("Command Line Usage" in the NSIS
+; manual): spelled the one full way (no "/", ".." or trailing "\"), so that it compares
+; with the paths Windows keeps and is written so into the uninstall entry. Changes $0, $1.
+Function NormaliseInstDir
+  System::Call 'kernel32::GetFullPathName(t "$INSTDIR", i ${NSIS_MAX_STRLEN}, t .r0, p 0) i .r1'
+  ${If} $1 == 0
+  ${OrIf} $1 >= ${NSIS_MAX_STRLEN}
+    StrCpy $0 $INSTDIR
+  ${EndIf}
+  Call TrimBackslashes
+  StrCpy $INSTDIR $0
 FunctionEnd
 
 ; A file that an earlier uninstallation left for deletion at the restart is deleted by
@@ -481,7 +511,8 @@ Function RefusePendingDelete
     ${If} $0 == 0
       StrCpy $6 0
       ${DoWhile} $6 < $3
-        IntOp $7 $5 + $6
+        ; An address: IntOp would cut it to 32 bits in a 64-bit installer ("IntPtrOp").
+        IntPtrOp $7 $5 + $6
         !ifdef NSIS_UNICODE
           System::Call 'kernel32::lstrlenW(p r7) i .r8'
         !else
@@ -491,6 +522,12 @@ Function RefusePendingDelete
         StrCpy $0 $9 4
         ${If} $0 == "\??\"
           StrCpy $9 $9 "" 4
+        ${EndIf}
+        ; Spelled as $INSTDIR is (NormaliseInstDir).
+        System::Call 'kernel32::GetFullPathName(t r9, i ${NSIS_MAX_STRLEN}, t .r0, p 0) i .r2'
+        ${If} $2 > 0
+        ${AndIf} $2 < ${NSIS_MAX_STRLEN}
+          StrCpy $9 $0
         ${EndIf}
         ${If} $9 == "$INSTDIR\Quillory.exe"
         ${OrIf} $9 == "$INSTDIR\Uninstall.exe"
@@ -521,22 +558,8 @@ Function RefuseOtherFolder
     Return
   ${EndIf}
   StrCpy $0 $PreviousDir
-  ${Do}
-    StrCpy $1 $0 1 -1
-    ${If} $1 != "\"
-      ${Break}
-    ${EndIf}
-    StrCpy $0 $0 -1
-  ${Loop}
-  StrCpy $2 $INSTDIR
-  ${Do}
-    StrCpy $1 $2 1 -1
-    ${If} $1 != "\"
-      ${Break}
-    ${EndIf}
-    StrCpy $2 $2 -1
-  ${Loop}
-  ${If} $0 != $2
+  Call TrimBackslashes
+  ${If} $0 != $INSTDIR
     MessageBox MB_OK|MB_ICONSTOP "Quillory is installed in $PreviousDir. Uninstall it first, or install into that folder." /SD IDOK
     SetErrorLevel ${INSTALL_FAILED}
     Abort
@@ -552,6 +575,7 @@ FunctionEnd
 Section "Quillory"
   SetShellVarContext all
   ; Again here: the directory page may have changed $INSTDIR since .onInit.
+  Call NormaliseInstDir
   Call RefusePendingDelete
   SetOutPath "$INSTDIR"
   Call EndQuilloryBeforeUpdate
@@ -680,6 +704,7 @@ Function un.DeleteNowOrAtRestart
   Delete "$R0"
   ${If} ${FileExists} "$R0"
     System::Call 'kernel32::GetTickCount() i .r0'
+    IntFmt $0 "%u" $0  ; unsigned: past 24.8 days of uptime the count is negative as an int
     StrCpy $R1 "$R0.$0.old"
     ClearErrors
     Rename "$R0" "$R1"

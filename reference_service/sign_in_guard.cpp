@@ -68,11 +68,11 @@ SignInRefusal SignInGuard::Attempt(const std::string& clientAddress, const std::
     if (!network->Allowed()) return SignInRefusal::kNetworkThrottled;
   }
   Counted checks(clientChecks_, clientKey, source, now);
-  if (!checks.Allowed()) return SignInRefusal::kClientThrottled;
+  if (!checks.Allowed()) return SignInRefusal::kClientChecksThrottled;
   std::unique_ptr<Counted> networkChecks;
   if (!networkKey.empty()) {
     networkChecks = std::make_unique<Counted>(networkChecks_, networkKey, source, now);
-    if (!networkChecks->Allowed()) return SignInRefusal::kNetworkThrottled;
+    if (!networkChecks->Allowed()) return SignInRefusal::kNetworkChecksThrottled;
   }
   Counted emailAttempt(emails_, emailKey, source, now);
   if (!emailAttempt.Allowed()) return SignInRefusal::kEmailThrottled;
@@ -102,6 +102,10 @@ int SignInGuard::RetryAfterSeconds(SignInRefusal refusal) const {
       return static_cast<int>(limits_.network.block.count());
     case SignInRefusal::kEmailThrottled:
       return static_cast<int>(limits_.email.block.count());
+    case SignInRefusal::kClientChecksThrottled:
+      return static_cast<int>(limits_.clientChecks.block.count());
+    case SignInRefusal::kNetworkChecksThrottled:
+      return static_cast<int>(limits_.networkChecks.block.count());
     default:
       return 1;
   }

@@ -31,7 +31,16 @@ struct SignInLimits {
   std::chrono::milliseconds hashWait{1000};
 };
 
-enum class SignInRefusal { kNone, kClientThrottled, kNetworkThrottled, kEmailThrottled, kBusy };
+// Which budget refused: each has its own pause, which Retry-After tells.
+enum class SignInRefusal {
+  kNone,
+  kClientThrottled,
+  kNetworkThrottled,
+  kEmailThrottled,
+  kClientChecksThrottled,
+  kNetworkChecksThrottled,
+  kBusy
+};
 
 class SignInGuard {
  public:

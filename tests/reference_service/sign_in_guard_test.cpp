@@ -167,12 +167,14 @@ TEST(SignInGuard, RightIdsFromManyNetworksOfOneIpv6SiteAreCheckedOnlySoOften) {
   // Each /64 signs in until refused; the site as a whole runs out first.
   int checked = 0;
   refsvc::SignInRefusal refusal = refsvc::SignInRefusal::kNone;
-  for (int network = 1; network <= 20 && refusal != refsvc::SignInRefusal::kNetworkThrottled; ++network) {
+  for (int network = 1; network <= 20 && refusal != refsvc::SignInRefusal::kNetworkChecksThrottled; ++network) {
     while ((refusal = signIn("2001:db8:9:" + std::to_string(network) + "::1")) == refsvc::SignInRefusal::kNone) ++checked;
   }
   EXPECT_EQ(checked, limits.networkChecks.maxFailures);
-  EXPECT_EQ(refusal, refsvc::SignInRefusal::kNetworkThrottled);
-  EXPECT_EQ(signIn("2001:db8:9:77::1"), refsvc::SignInRefusal::kNetworkThrottled);
+  EXPECT_EQ(refusal, refsvc::SignInRefusal::kNetworkChecksThrottled);
+  // The pause told is this budget's, not that of the site's failures.
+  EXPECT_EQ(guard.RetryAfterSeconds(refusal), limits.networkChecks.block.count());
+  EXPECT_EQ(signIn("2001:db8:9:77::1"), refsvc::SignInRefusal::kNetworkChecksThrottled);
   // Other sites and IPv4 clients keep their check places.
   EXPECT_EQ(signIn("2001:db8:a:1::1"), refsvc::SignInRefusal::kNone);
   EXPECT_EQ(signIn("198.51.100.7"), refsvc::SignInRefusal::kNone);

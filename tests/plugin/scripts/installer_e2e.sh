@@ -232,11 +232,41 @@ wine_run "$installer" /S "/D=$program_dir_win"
 status=$?
 check "installation before the restart finished (exit code $status)" test "$status" -eq 0
 check "its program in place" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
-wine_run reg add "$session_key" /v PendingFileRenameOperations /t REG_MULTI_SZ /d '\??\C:\Temp\other.tmp\0\??\C:\Apps\Quillory\Uninstall.exe' /f
+
+# PendingFileRenameOperations as MoveFileEx writes it: source and target pairs, the target
+# an empty string for a deletion (which reg add cannot write, and reg import can).
+set_pending() {
+  python3 - "$work/pending.reg" "$@" <<'PY'
+import sys
+data = b"".join(s.encode("utf-16-le") + b"\0\0" for s in sys.argv[2:]) + b"\0\0"
+with open(sys.argv[1], "w", encoding="utf-16", newline="") as out:
+    out.write("Windows Registry Editor Version 5.00\r\n\r\n")
+    out.write("[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager]\r\n")
+    out.write('"PendingFileRenameOperations"=hex(7):' + ",".join("%02x" % b for b in data) + "\r\n")
+PY
+  wine_run reg import "$("$WINE" winepath -w "$work/pending.reg" 2>/dev/null | tr -d '\r')"
+}
 printf 'older build' >>"$program_dir/Quillory.exe"
 cp "$program_dir/Quillory.exe" "$work/older.exe"
-wine_run "$installer" /S
-status=$?
-check "installation over a pending deletion refused (exit code 2, got $status)" test "$status" -eq 2
-check "program untouched by the refused installation" cmp -s "$work/older.exe" "$program_dir/Quillory.exe"
+# expected exit code | case | /D= (none: the installed folder) | pending pairs, "," apart
+while IFS='|' read -r -u 3 expected name dir pairs; do
+  IFS=',' read -r -a strings <<<"$pairs"
+  set_pending "${strings[@]}" "" </dev/null
+  [ "$(pending_names | grep -c .)" -ge 1 ] || check "$name: pending value written" false
+  cp "$work/older.exe" "$program_dir/Quillory.exe"
+  wine_run "$installer" /S ${dir:+"/D=$dir"} </dev/null
+  status=$?
+  check "$name (exit code $expected, got $status)" test "$status" -eq "$expected"
+  if [ "$expected" = 2 ]; then
+    check "$name: program untouched" cmp -s "$work/older.exe" "$program_dir/Quillory.exe"
+  else
+    check "$name: the entry names the folder one way" \
+      test "$(reg_value "$uninstall_key" InstallLocation)" = "$program_dir_win"
+  fi
+done 3<<'CASES'
+2|the uninstaller's deletion pending after another pair||\??\C:\Temp\other.tmp,\??\C:\Temp\moved.tmp,\??\C:\Apps\Quillory\Uninstall.exe
+2|the program's deletion pending without the prefix, /D= with a trailing backslash|C:\Apps\Quillory\|C:\Apps\Quillory\Quillory.exe
+0|only a renamed earlier program pending, /D= spelled with "/" and ".."|C:/Apps/Other/../Quillory|\??\C:\Apps\Quillory\Quillory.exe.123.old
+CASES
+wine_run reg delete "$session_key" /v PendingFileRenameOperations /f
 e2e_finish
