@@ -76,6 +76,7 @@
 !define HKEY_LOCAL_MACHINE -2147483646
 !define KEY_QUERY_VALUE 1
 !define REG_MULTI_SZ 7
+!define ERROR_FILE_NOT_FOUND 2
 !define SESSION_MANAGER_KEY "SYSTEM\CurrentControlSet\Control\Session Manager"
 ; Exit code of a failed installation.
 !define INSTALL_FAILED 2
@@ -508,6 +509,12 @@ Function RefusePendingDelete
     System::Alloc $5
     Pop $5
     System::Call 'advapi32::RegQueryValueEx(p r1, t "PendingFileRenameOperations", p 0, p 0, p r5, *i r3 r3) i .r0'
+    ; A list that grew in between (ERROR_MORE_DATA) or cannot be read is not known to be
+    ; harmless; one that went away is.
+    ${If} $0 != 0
+    ${AndIf} $0 != ${ERROR_FILE_NOT_FOUND}
+      StrCpy $4 1
+    ${EndIf}
     ${If} $0 == 0
       StrCpy $6 0
       ${DoWhile} $6 < $3
