@@ -1,6 +1,9 @@
 # A Wine prefix and X display for one script run, torn down by wine_session_stop. Sourced.
 #   wine_session_start test PREFIX   a fresh prefix (removed at the end) on our own Xvfb
 #   wine_session_start run PREFIX    a kept prefix, on the user's display if there is one
+#   ... PREFIX keep-server             the prefix's wineserver stays up between programs
+#                                      until wine_session_stop (not for scripts that wait
+#                                      for their programs with `wineserver -w`)
 # Both export DISPLAY, WINEPREFIX, WINEDEBUG and WINEDLLOVERRIDES.
 
 wine_loader=/usr/lib/wine/wine64
@@ -35,6 +38,10 @@ wine_session_start() {
   if [ "$wine_session_mode" = test ] || [ -z "${DISPLAY:-}" ]; then
     start_xvfb || { echo "could not start Xvfb" >&2; return 1; }
   fi
+  # One test program after another would otherwise stop the server and start it again
+  # each time, and a start that met a server still stopping has been seen to hang on a
+  # loaded machine. Started before anything else, since -p only sets up a new server.
+  [ "${3:-}" = keep-server ] && "$wineserver_bin" -p
   "$wine_loader" wineboot -i >/dev/null 2>&1
 }
 
