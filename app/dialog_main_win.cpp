@@ -15,6 +15,7 @@
 #include "resources/resource.h"
 #include "service/internet_probe_win.h"
 #include "service/service_base_url.h"
+#include "ui/framework/show_window_win.h"
 #include "ui/item_commands_win.h"
 #include "ui/tray_icon_win.h"
 #include "ui/tray_menu_win.h"
@@ -160,7 +161,8 @@ void CDialogMain::ShowOptions() {
   HWND hwnd = GetSafeHwnd();
   SetForegroundWindow(hwnd);
   SetWindowPos(hwnd, HWND_TOP, 0, 0, g_dialogWidth, g_dialogHeight, SWP_NOMOVE);
-  ShowWindow(hwnd, SW_SHOWNORMAL);
+  // Hide() leaves a hidden window alone, so this may be the process's first ShowWindow.
+  ShowNormalWindow(hwnd);
   FocusControl(hwnd, IDC_CANCEL);
   SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

@@ -198,20 +198,11 @@ log=$(tr -d '\r' <"$data_folder/logSystem.txt")
   fail "log ends with: $(tail -n 3 <<<"$log")"
 "$wine_run" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Quillory /f >/dev/null 2>&1
 
-# Started hidden, or from a shortcut set to "Minimized" or "Maximized": the process's
-# first ShowWindow call takes the starter's show command in place of its own, yet the
-# options of a first start appear as a normal window.
-for show in 0 7 3; do  # SW_HIDE, SW_SHOWMINNOACTIVE, SW_SHOWMAXIMIZED
-  start_show=$show start_quillory --no-settings
-  wait_output 30 '^1 0 0' window_tool window-state "$dialog" &&
-    pass "started with show command $show: the options appear as a normal window" ||
-    fail "started with show command $show: options are '$(window_tool window-state "$dialog" | tr -d '\r')' (visible minimised maximised)"
-  exit_program "$program_pid" || break
-done
-
 # A start with a stored e-mail address shows no window, only the tray icon (no update
 # check either, whose offer would be a window of its own). Started as Explorer starts a
-# program (STARTUPINFO with SW_SHOWNORMAL), whose show a first hide must not become.
+# program (STARTUPINFO with SW_SHOWNORMAL), whose show a first hide must not become
+# (Wine does not replace a first ShowWindow call as Windows does: see ShowNormalWindow's
+# test).
 # The window is watched from its creation on: not even the modal run's first show may
 # make it visible for an instant.
 store_demo_account

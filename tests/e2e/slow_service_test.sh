@@ -32,7 +32,10 @@ for mode in silent trickle; do
     pass "$mode: the window answered every message within $longest_trip ms ($trips)" ||
     fail "$mode: the window left a message waiting: '$trips'"
 
-  wait_output 30 '^accepted' tail -n 1 "$journal" || fail "$mode: no request pending at Exit"
+  # A connection accepted and not yet closed is a request under way (the worker's too).
+  open_connections() { echo $(($(count accepted) - $(count held))); }
+  wait_output 30 '^[1-9]' open_connections ||
+    fail "$mode: no request pending at Exit: $(tail -n 4 "$journal" | tr '\n' ' ') log: $(tail -n 5 "$data_folder/logSystem.txt" | tr -d '\r' | tr '\n' '|')"
   exit_at=$(date +%s%N)
   window_tool post-command "Quillory - Corvanta" 193 || fail "$mode: no program window to post Exit to"
   if wait_exit "$quillory" 30; then

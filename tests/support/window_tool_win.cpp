@@ -23,7 +23,6 @@
 //   window_tool focus-id TITLE                  print the id of the control with the focus
 //   window_tool set-text TITLE ID TEXT          set a control's text (WM_SETTEXT)
 //   window_tool window-rect TITLE               print "left top right bottom visible"
-//   window_tool window-state TITLE              print "visible minimised maximised" (1 or 0)
 //   window_tool run-shown SHOW PROGRAM          run PROGRAM with STARTUPINFO's show command
 //                                               SHOW (as a shortcut set to "Minimized"
 //                                               does), wait for it, pass its exit code on
@@ -286,12 +285,6 @@ int main() {
     std::printf("%ld %ld %ld %ld %d\n", rect.left, rect.top, rect.right, rect.bottom, IsWindowVisible(hwnd) ? 1 : 0);
     return 0;
   }
-  if (command == "window-state" && argc == 3) {
-    HWND hwnd = WaitForWindow(Wide(argv[2]), L"", 10);
-    if (hwnd == nullptr) return 1;
-    std::printf("%d %d %d\n", IsWindowVisible(hwnd) ? 1 : 0, IsIconic(hwnd) ? 1 : 0, IsZoomed(hwnd) ? 1 : 0);
-    return 0;
-  }
   if (command == "run-shown" && argc == 4) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -382,7 +375,7 @@ int main() {
                        "answer-message-box CAPTION TEXT ID | post-message TITLE MSG WPARAM LPARAM | click TITLE ID | key TITLE ID VK | "
                        "close-menu SECONDS | "
                        "show-window TITLE SECONDS | keep-in-front TITLE SECONDS | control-text TITLE ID | edit-text TITLE ID | "
-                       "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE | window-state TITLE | run-shown SHOW PROGRAM | hold-mutex NAME SECONDS | "
+                       "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE | run-shown SHOW PROGRAM | hold-mutex NAME SECONDS | "
                        "control-state TITLE ID | type TITLE ID TEXT | focus TITLE ID | record-args FILE ARG | "
                        "round-trips TITLE SECONDS | acp\n");
   return 2;

@@ -27,7 +27,17 @@ shortcut="$(c_path "ProgramData/Microsoft/Windows/Start Menu/Programs/Quillory/Q
 # reg_value KEY NAME: the value's data as `reg query` shows it, or nothing.
 reg_value() { "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 \+REG_[A-Z_]\+ \+//p"; }
 reg_has_key() { "$WINE" reg query "$1" >/dev/null 2>&1; }
-quillory_pids() { pgrep -f 'C:\\Apps\\Quillory\\Quillory\.exe' >/dev/null; }
+# True while a Quillory of this test's prefix runs (not the stand-in that only holds its
+# file): other tests may run the same path in prefixes of their own beside this one.
+quillory_running() {
+  local pid
+  for pid in $(pgrep -f 'C:\\Apps\\Quillory\\Quillory\.exe'); do
+    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- --hold-image && continue
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
+}
+no_quillory_running() { ! quillory_running; }
 # until_true SECONDS COMMAND...: true once the command succeeds, false after SECONDS.
 until_true() {
   local deadline=$((SECONDS + $1))
@@ -60,7 +70,7 @@ check "start-menu shortcut" test -f "$shortcut"
 expect_value() {  # expect_value NAME DATA
   local actual
   actual=$(reg_value "$uninstall_key" "$1")
-  check "uninstall entry $1 = $2" test "$actual" = "$2"
+  check "uninstall entry $1 = $2 (got $actual)" test "$actual" = "$2"
 }
 expect_value DisplayName Quillory
 expect_value DisplayVersion "$version"
@@ -75,7 +85,8 @@ size_kb=$(( ($(stat -c %s "$program_dir/Quillory.exe") + $(stat -c %s "$program_
 check "uninstall entry EstimatedSize is the folder's size in KB" \
   test "$(( $(reg_value "$uninstall_key" EstimatedSize) ))" -ge "$size_kb"
 check "install reported with the version" grep -Eq "^/accessInfo.php\?access=app_info&action=install&program=Quillory&version=${version//./\\.}&major=[0-9]+&minor=[0-9]+&os=[A-Za-z_0-9]+&os_timestamp=[0-9]+$" "$work/requests"
-check "not started when it was not running" bash -c "sleep 2; ! pgrep -f 'C:\\\\Apps\\\\Quillory\\\\Quillory\\.exe' >/dev/null"
+sleep 2
+check "not started when it was not running" no_quillory_running
 
 # --- An update while Quillory runs: it is asked to exit, its file is replaced, and it is
 # started again. The installed file is first made to differ from the new one.
@@ -88,9 +99,9 @@ check "update finished without a restart (exit code $status)" test "$status" -eq
 check "running Quillory ended" until_true 5 gone "$program_pid"
 check "update went to the remembered folder" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
 check "Quillory runs again after the update" until_true 40 main_dialog_open
-check "Quillory started again from the installed file" until_true 5 quillory_pids
+check "Quillory started again from the installed file" until_true 5 quillory_running
 "$WINE" "$window_tool" post-command "$title" 193 >/dev/null 2>&1
-check "restarted Quillory exits on its Exit command" until_true 15 bash -c "! pgrep -f 'C:\\\\Apps\\\\Quillory\\\\Quillory\\.exe' >/dev/null"
+check "restarted Quillory exits on its Exit command" until_true 15 no_quillory_running
 
 # --- An update that /D= sends to another folder while Quillory runs from the last
 # installation's: refused before anything is ended or changed, since it would leave the
@@ -129,8 +140,7 @@ check "exit code says a restart is needed (3010 & 255, got $status)" test "$stat
 check "new program in place beside the running one" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
 check "uninstall entry says the new version" test "$(reg_value "$uninstall_key" DisplayVersion)" = "$version"
 check "old program left for deletion at the restart" bash -c "[[ '$(pending_renames)' == *'Quillory.exe.'*'.old'* ]]"
-check "no second copy started while the old one runs" \
-  bash -c "! pgrep -af 'C:\\\\Apps\\\\Quillory\\\\Quillory\\.exe' | grep -v -- --hold-image"
+check "no second copy started while the old one runs" no_quillory_running
 kill "$stub_pid" 2>/dev/null
 wait "$stub_pid" 2>/dev/null
 wine_run reg delete "$session_key" /v PendingFileRenameOperations /f
@@ -170,7 +180,7 @@ check "new program in place" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
 check "nothing left for a restart" bash -c "[[ '$(pending_renames)' != *Quillory* ]]"
 check "Quillory runs again after the update" until_true 40 main_dialog_open
 "$WINE" "$window_tool" post-command "$title" 193 >/dev/null 2>&1
-check "restarted Quillory exits on its Exit command" until_true 15 bash -c "! pgrep -f 'C:\\\\Apps\\\\Quillory\\\\Quillory\\.exe' >/dev/null"
+check "restarted Quillory exits on its Exit command" until_true 15 no_quillory_running
 
 # --- Silent uninstall as the entry's QuietUninstallString runs it, while Quillory runs
 # with its update prompt open: it returns only when the removal is done, with 0.
