@@ -32,7 +32,9 @@ run_ctest() {
     total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")
     passed=$((passed + total - bad))
     failed=$((failed + bad))
-    ((bad == 0)) || failed_names+=("ctest $preset: $(grep -E '^\s+[0-9]+ - ' "$log" | sed -E 's/^\s+[0-9]+ - //' | tr '\n' ';')")
+    # Only the list under "FAILED": skipped tests are listed the same way above it.
+    ((bad == 0)) || failed_names+=("ctest $preset: $(sed -n '/tests FAILED:/,$p' "$log" | grep -E '^\s+[0-9]+ - ' |
+      sed -E 's/^\s+[0-9]+ - //' | tr '\n' ';')")
   elif grep -q 'No tests were found' "$log"; then
     :
   else
