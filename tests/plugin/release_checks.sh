@@ -145,26 +145,34 @@ unzip -q "$signed/dist/$zip_name" -d "$scratch/signed-zip"
 expect "signed: the zip carries the signed DLLs" cmp -s "$scratch/signed-zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll" \
   "$signed/build/package/zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll"
 expect "signed: SHA256SUMS match" bash -c "cd '$signed/dist' && sha256sum --quiet -c SHA256SUMS"
-# Only the signature differs: removed, the unsigned reproducible bytes are left, but for
-# the PE header's checksum (which signing recomputes) and zeros at the end (the padding
-# before a signature; osslsigncode trims trailing zeros when it removes one).
-same_but_padding() {
-  python3 - "$1" "$2" <<'PY'
-import struct, sys
-def normal(path):
-    data = bytearray(open(path, "rb").read())
-    checksum = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 64
-    data[checksum:checksum + 4] = bytes(4)
-    return bytes(data).rstrip(b"\0")
-sys.exit(0 if normal(sys.argv[1]) == normal(sys.argv[2]) else 1)
+# Only the signature differs: the Authenticode digest that the signature vouches for
+# ("Current message digest") is the digest of the unsigned reproducible build. The digest
+# is SHA-256 over the file but for the PE checksum, the certificate table's directory
+# entry and the table itself, padded with zeros to a multiple of 8 bytes ("Windows
+# Authenticode Portable Executable Signature Format").
+same_authenticode_digest() {  # same_authenticode_digest SIGNED UNSIGNED
+  local embedded computed
+  embedded=$(osslsigncode verify -CAfile "$ca/ca.pem" -in "$1" 2>/dev/null |
+    sed -n 's/^Current message digest *: *\([0-9A-F]\+\).*/\1/p' | head -n 1)
+  computed=$(python3 - "$2" <<'PY'
+import hashlib, struct, sys
+data = open(sys.argv[1], "rb").read()
+optional = struct.unpack_from("<I", data, 0x3C)[0] + 24
+checksum = optional + 64
+pe32 = struct.unpack_from("<H", data, optional)[0] == 0x10B
+security = optional + (96 if pe32 else 112) + 4 * 8
+table, size = struct.unpack_from("<II", data, security)
+end = table if size else len(data)
+digest = hashlib.sha256(data[:checksum] + data[checksum + 4:security] + data[security + 8:end] + bytes(-end % 8))
+print(digest.hexdigest().upper())
 PY
+)
+  [ -n "$embedded" ] && [ "$embedded" = "$computed" ]
 }
 for file in bin/Quillory.exe zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll zip/Plugins/x86-unicode/Corvanta_NSIS_Plugin.dll \
             zip/Plugins/amd64-unicode/Corvanta_NSIS_Plugin.dll; do
-  osslsigncode remove-signature -in "$signed/build/package/$file" -out "$scratch/unsigned.bin" >/dev/null 2>&1
-  expect "signed $(basename "$(dirname "$file")")/$(basename "$file") is the unsigned build plus its signature" \
-    same_but_padding "$scratch/unsigned.bin" "build/package/$file"
-  rm -f "$scratch/unsigned.bin"
+  expect "signed $(basename "$(dirname "$file")")/$(basename "$file") signs the unsigned build's Authenticode digest" \
+    same_authenticode_digest "$signed/build/package/$file" "build/package/$file"
 done
 # The uninstaller that an installed installer writes, from an amd64-unicode installer made
 # by the same script and signing step. The signed one updates the unsigned installation in
@@ -187,9 +195,8 @@ QUILLORY_SIGN_CERT=$ca/sign.pem QUILLORY_SIGN_KEY=$ca/sign.key QUILLORY_SIGN_KEY
 grep -s "exit" "$scratch/uninstaller-run.log"
 expect "signed: the uninstaller written by the installed installer verifies against the CA" \
   verify "$scratch/uninstall-signed.exe"
-osslsigncode remove-signature -in "$scratch/uninstall-signed.exe" -out "$scratch/uninstall-stripped.exe" >/dev/null 2>&1
-expect "signed uninstaller is the unsigned one plus its signature" \
-  same_but_padding "$scratch/uninstall-stripped.exe" "$scratch/uninstall-unsigned.exe"
+expect "signed uninstaller signs the unsigned one's Authenticode digest" \
+  same_authenticode_digest "$scratch/uninstall-signed.exe" "$scratch/uninstall-unsigned.exe"
 expect "a signing command that fails stops makensis" bash -c "! makensis -V1 -DARCH=amd64-unicode -DPLUGIN_DIR=$x64_plugins \
   -DQUILLORY_EXE=$x64_exe -DVERSION=$version -DOUT_FILE=$scratch/never.exe -DSIGN_COMMAND=false installer/quillory.nsi \
   >/dev/null 2>&1 && test ! -e $scratch/never.exe"
