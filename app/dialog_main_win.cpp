@@ -130,11 +130,7 @@ BOOL CDialogMain::OnInitDialog() {
 void CDialogMain::Hide() {
   g_optionsShown = false;
   HWND hwnd = GetSafeHwnd();
-  // Only a window that is shown is hidden: the process's first ShowWindow call takes the
-  // starter's STARTUPINFO show command in place of its own (ShowWindow, nCmdShow), so a
-  // first call made while nothing is shown could show the window instead.
-  // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-showwindow
-  if (IsWindowVisible(hwnd)) ShowWindow(hwnd, SW_HIDE);
+  HideShownWindow(hwnd);
   ShowOwnedPopups(hwnd, FALSE);
   SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   // Where hiding activates no other window, an edit box would keep the focus and its

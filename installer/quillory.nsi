@@ -278,6 +278,7 @@ Function ReplaceWithNew
   StrCpy $OldFile ""
   ${If} ${FileExists} "$R0"
     System::Call 'kernel32::GetTickCount() i .r0'
+    IntFmt $0 "%u" $0  ; unsigned: past 24.8 days of uptime the count is negative as an int
     StrCpy $OldFile "$R0.$0.old"
     ClearErrors
     Rename "$R0" "$OldFile"
@@ -457,32 +458,30 @@ Function .onInit
   Call RefusePendingDelete
 FunctionEnd
 
-; $0 without trailing backslashes, but for a drive's root ("C:\"), which keeps its own.
-; Changes $1.
-Function TrimBackslashes
+; $0, a path, spelled the one full way: no "/", ".." or trailing "\" (a drive's root keeps
+; its own). /D= and the directory page give $INSTDIR as typed ("Command Line Usage" in the
+; NSIS manual), earlier releases wrote InstallLocation so, and Windows keeps the paths of
+; pending deletions its own way. PathRemoveBackslash, not a character loop: in an ANSI
+; installer under a double-byte code page a character's trail byte may be the byte of "\".
+Function NormalisePath
+  Push $1
+  Push $2
+  System::Call 'kernel32::GetFullPathName(t r0, i ${NSIS_MAX_STRLEN}, t .r1, p 0) i .r2'
+  ${If} $2 > 0
+  ${AndIf} $2 < ${NSIS_MAX_STRLEN}
+    StrCpy $0 $1
+  ${EndIf}
   ${Do}
-    StrLen $1 $0
-    ${If} $1 <= 3
-      ${Break}
-    ${EndIf}
-    StrCpy $1 $0 1 -1
-    ${If} $1 != "\"
-      ${Break}
-    ${EndIf}
-    StrCpy $0 $0 -1
-  ${Loop}
+    StrCpy $1 $0
+    System::Call 'shlwapi::PathRemoveBackslash(t r0 r0)'
+  ${LoopUntil} $0 == $1
+  Pop $2
+  Pop $1
 FunctionEnd
 
-; /D= and the directory page give $INSTDIR as typed ("Command Line Usage" in the NSIS
-; manual): spelled the one full way (no "/", ".." or trailing "\"), so that it compares
-; with the paths Windows keeps and is written so into the uninstall entry. Changes $0, $1.
 Function NormaliseInstDir
-  System::Call 'kernel32::GetFullPathName(t "$INSTDIR", i ${NSIS_MAX_STRLEN}, t .r0, p 0) i .r1'
-  ${If} $1 == 0
-  ${OrIf} $1 >= ${NSIS_MAX_STRLEN}
-    StrCpy $0 $INSTDIR
-  ${EndIf}
-  Call TrimBackslashes
+  StrCpy $0 $INSTDIR
+  Call NormalisePath
   StrCpy $INSTDIR $0
 FunctionEnd
 
@@ -491,65 +490,94 @@ FunctionEnd
 ; program or uninstaller at the next start of Windows. Such deletions are listed in the
 ; Session Manager's PendingFileRenameOperations (MoveFileEx, "MOVEFILE_DELAY_UNTIL_REBOOT"),
 ; a REG_MULTI_SZ of source and target pairs, the target empty for a deletion, each path
-; with the prefix \??\. ReadRegStr cannot read REG_MULTI_SZ, so RegQueryValueEx reads it.
+; with the prefix \??\ (a target may start with "!": replace). ReadRegStr cannot read
+; REG_MULTI_SZ, so RegQueryValueEx reads it. A list that cannot be read is not known to
+; be harmless: only a missing one is (RegQueryValueEx).
 Function RefusePendingDelete
+  Push $R2
+  Push $R3
+  StrCpy $0 "$INSTDIR\Quillory.exe"
+  Call NormalisePath
+  StrCpy $R2 $0
+  StrCpy $0 "$INSTDIR\Uninstall.exe"
+  Call NormalisePath
+  StrCpy $R3 $0
+  StrCpy $4 0  ; 0: nothing of ours pending, 1: ours pending, 2: the list unreadable
   System::Call 'advapi32::RegOpenKeyEx(p ${HKEY_LOCAL_MACHINE}, t "${SESSION_MANAGER_KEY}", i 0, i ${KEY_QUERY_VALUE}, *p .r1) i .r0'
   ${If} $0 != 0
-    Return
-  ${EndIf}
-  StrCpy $4 0
-  System::Call 'advapi32::RegQueryValueEx(p r1, t "PendingFileRenameOperations", p 0, *i .r2, p 0, *i 0 r3) i .r0'
-  ${If} $0 == 0
-  ${AndIf} $2 == ${REG_MULTI_SZ}
-  ${AndIf} $3 > 0
-    ; Zeroed room after the data, so that reading the last string as a fixed-size buffer
-    ; stays inside the block and every string ends.
-    IntOp $5 ${NSIS_MAX_STRLEN} * ${NSIS_CHAR_SIZE}
-    IntOp $5 $5 + $3
-    System::Alloc $5
-    Pop $5
-    System::Call 'advapi32::RegQueryValueEx(p r1, t "PendingFileRenameOperations", p 0, p 0, p r5, *i r3 r3) i .r0'
-    ; A list that grew in between (ERROR_MORE_DATA) or cannot be read is not known to be
-    ; harmless; one that went away is.
+    ${IfThen} $0 != ${ERROR_FILE_NOT_FOUND} ${|} StrCpy $4 2 ${|}
+  ${Else}
+    System::Call 'advapi32::RegQueryValueEx(p r1, t "PendingFileRenameOperations", p 0, *i .r2, p 0, *i 0 r3) i .r0'
     ${If} $0 != 0
     ${AndIf} $0 != ${ERROR_FILE_NOT_FOUND}
-      StrCpy $4 1
+      StrCpy $4 2
     ${EndIf}
     ${If} $0 == 0
-      StrCpy $6 0
-      ${DoWhile} $6 < $3
-        ; An address: IntOp would cut it to 32 bits in a 64-bit installer ("IntPtrOp").
-        IntPtrOp $7 $5 + $6
-        !ifdef NSIS_UNICODE
-          System::Call 'kernel32::lstrlenW(p r7) i .r8'
-        !else
-          System::Call 'kernel32::lstrlenA(p r7) i .r8'
-        !endif
-        System::Call '*$7(&t${NSIS_MAX_STRLEN} .r9)'
-        StrCpy $0 $9 4
-        ${If} $0 == "\??\"
-          StrCpy $9 $9 "" 4
-        ${EndIf}
-        ; Spelled as $INSTDIR is (NormaliseInstDir).
-        System::Call 'kernel32::GetFullPathName(t r9, i ${NSIS_MAX_STRLEN}, t .r0, p 0) i .r2'
-        ${If} $2 > 0
-        ${AndIf} $2 < ${NSIS_MAX_STRLEN}
-          StrCpy $9 $0
-        ${EndIf}
-        ${If} $9 == "$INSTDIR\Quillory.exe"
-        ${OrIf} $9 == "$INSTDIR\Uninstall.exe"
-          StrCpy $4 1
-        ${EndIf}
-        IntOp $8 $8 + 1
-        IntOp $8 $8 * ${NSIS_CHAR_SIZE}
-        IntOp $6 $6 + $8
-      ${Loop}
+    ${AndIf} $2 != ${REG_MULTI_SZ}
+    ${AndIf} $3 > 0
+      StrCpy $4 2
     ${EndIf}
-    System::Free $5
+    ${If} $0 == 0
+    ${AndIf} $2 == ${REG_MULTI_SZ}
+    ${AndIf} $3 > 0
+      ; Room for the list to grow in between, and zeroed room after it, so that reading
+      ; the last string as a fixed-size buffer stays inside the block and every string ends.
+      IntOp $3 $3 * 2
+      IntOp $5 ${NSIS_MAX_STRLEN} * ${NSIS_CHAR_SIZE}
+      IntOp $5 $5 + $3
+      System::Alloc $5
+      Pop $5
+      System::Call 'advapi32::RegQueryValueEx(p r1, t "PendingFileRenameOperations", p 0, p 0, p r5, *i r3 r3) i .r0'
+      ${If} $0 != 0
+      ${AndIf} $0 != ${ERROR_FILE_NOT_FOUND}
+        StrCpy $4 2
+      ${EndIf}
+      ${If} $0 == 0
+        StrCpy $6 0
+        ${DoWhile} $6 < $3
+          ; An address: IntOp would cut it to 32 bits in a 64-bit installer ("IntPtrOp").
+          IntPtrOp $7 $5 + $6
+          !ifdef NSIS_UNICODE
+            System::Call 'kernel32::lstrlenW(p r7) i .r8'
+          !else
+            System::Call 'kernel32::lstrlenA(p r7) i .r8'
+          !endif
+          System::Call '*$7(&t${NSIS_MAX_STRLEN} .r9)'
+          StrCpy $0 $9 1
+          ${IfThen} $0 == "!" ${|} StrCpy $9 $9 "" 1 ${|}
+          StrCpy $0 $9 8
+          ${If} $0 == "\??\UNC\"
+            StrCpy $9 $9 "" 8
+            StrCpy $9 "\\$9"
+          ${Else}
+            StrCpy $0 $9 4
+            ${IfThen} $0 == "\??\" ${|} StrCpy $9 $9 "" 4 ${|}
+          ${EndIf}
+          ${If} $9 != ""
+            StrCpy $0 $9
+            Call NormalisePath
+            ${If} $0 == $R2
+            ${OrIf} $0 == $R3
+              ${IfThen} $4 == 0 ${|} StrCpy $4 1 ${|}
+            ${EndIf}
+          ${EndIf}
+          IntOp $8 $8 + 1
+          IntOp $8 $8 * ${NSIS_CHAR_SIZE}
+          IntOp $6 $6 + $8
+        ${Loop}
+      ${EndIf}
+      System::Free $5
+    ${EndIf}
+    System::Call 'advapi32::RegCloseKey(p r1)'
   ${EndIf}
-  System::Call 'advapi32::RegCloseKey(p r1)'
+  Pop $R3
+  Pop $R2
   ${If} $4 == 1
     MessageBox MB_OK|MB_ICONSTOP "Files of an earlier Quillory in $INSTDIR are deleted when Windows restarts. Restart Windows first, then install Quillory." /SD IDOK
+    SetErrorLevel ${INSTALL_FAILED}
+    Abort
+  ${ElseIf} $4 == 2
+    MessageBox MB_OK|MB_ICONSTOP "The files that Windows deletes at its next restart could not be read. Restart Windows first, then install Quillory." /SD IDOK
     SetErrorLevel ${INSTALL_FAILED}
     Abort
   ${EndIf}
@@ -565,7 +593,7 @@ Function RefuseOtherFolder
     Return
   ${EndIf}
   StrCpy $0 $PreviousDir
-  Call TrimBackslashes
+  Call NormalisePath
   ${If} $0 != $INSTDIR
     MessageBox MB_OK|MB_ICONSTOP "Quillory is installed in $PreviousDir. Uninstall it first, or install into that folder." /SD IDOK
     SetErrorLevel ${INSTALL_FAILED}

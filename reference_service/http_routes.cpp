@@ -102,10 +102,10 @@ bool Refused(const SignInGuard& guard, SignInRefusal refusal, bool page, httplib
       reason = "Too many failed sign-ins for this e-mail address; try again later.";
       break;
     case SignInRefusal::kClientChecksThrottled:
-      reason = "Too many sign-ins from this address; try again in a minute.";
+      reason = "Too many sign-ins from this address; try again later.";
       break;
     case SignInRefusal::kNetworkChecksThrottled:
-      reason = "Too many sign-ins from this network; try again in a minute.";
+      reason = "Too many sign-ins from this network; try again later.";
       break;
     case SignInRefusal::kBusy:
       reason = "The service is busy; try again in a moment.";

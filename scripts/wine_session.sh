@@ -2,8 +2,8 @@
 #   wine_session_start test PREFIX   a fresh prefix (removed at the end) on our own Xvfb
 #   wine_session_start run PREFIX    a kept prefix, on the user's display if there is one
 #   ... PREFIX keep-server             the prefix's wineserver stays up between programs
-#                                      until wine_session_stop (not for scripts that wait
-#                                      for their programs with `wineserver -w`)
+#                                      (a minute past the last) until wine_session_stop;
+#                                      not for scripts that wait with `wineserver -w`
 # Both export DISPLAY, WINEPREFIX, WINEDEBUG and WINEDLLOVERRIDES.
 
 wine_loader=/usr/lib/wine/wine64
@@ -40,8 +40,9 @@ wine_session_start() {
   fi
   # One test program after another would otherwise stop the server and start it again
   # each time, and a start that met a server still stopping has been seen to hang on a
-  # loaded machine. Started before anything else, since -p only sets up a new server.
-  [ "${3:-}" = keep-server ] && "$wineserver_bin" -p
+  # loaded machine. Started before anything else, since -p only sets up a new server;
+  # for a minute after the last program, not for ever, should the stop never come.
+  [ "${3:-}" = keep-server ] && "$wineserver_bin" -p60 </dev/null >/dev/null 2>&1
   "$wine_loader" wineboot -i >/dev/null 2>&1
 }
 

@@ -199,10 +199,8 @@ log=$(tr -d '\r' <"$data_folder/logSystem.txt")
 "$wine_run" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Quillory /f >/dev/null 2>&1
 
 # A start with a stored e-mail address shows no window, only the tray icon (no update
-# check either, whose offer would be a window of its own). Started as Explorer starts a
-# program (STARTUPINFO with SW_SHOWNORMAL), whose show a first hide must not become
-# (Wine does not replace a first ShowWindow call as Windows does: see ShowNormalWindow's
-# test).
+# check either, whose offer would be a window of its own). (Wine does not make the first
+# ShowWindow call the starter's show command as Windows does: the show window tests do.)
 # The window is watched from its creation on: not even the modal run's first show may
 # make it visible for an instant.
 store_demo_account
@@ -212,7 +210,7 @@ window_tool watch-hidden "$dialog" 20 >"$watch_out" &
 watcher=$!
 helper_pids+=("$watcher")
 sleep 1
-start_show=1 start_program
+start_program
 quillory=$program_pid
 wait_output 30 '^Status: okay' status_line || fail "second start: status is '$(status_line)'"
 wait "$watcher"

@@ -135,12 +135,7 @@ wait_output() {
 status_line() { window_tool control-text "Quillory - Corvanta" 170; }
 
 start_program() {
-  if [ -n "${start_show:-}" ]; then
-    # As Explorer or a shortcut starts it: STARTUPINFO carries a show command.
-    "$wine_run" "$WINDOW_TOOL" run-shown "$start_show" "$("$wine_run" winepath -w "$QUILLORY_EXE" | tr -d '\r')" &
-  else
-    "$wine_run" "$QUILLORY_EXE" &
-  fi
+  "$wine_run" "$QUILLORY_EXE" &
   program_pid=$!
   program_pids+=("$program_pid")
 }

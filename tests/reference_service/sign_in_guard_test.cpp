@@ -210,3 +210,28 @@ TEST(HashCheckGate, TurnsAwayAtOnceWhenAsManyCallersWaitAsThereArePlaces) {
 }
 
 }  // namespace
+
+TEST(SignInGuard, EachRefusalTellsTheRefusingBudgetsOwnPause) {
+  refsvc::SignInLimits limits;
+  limits.client.block = std::chrono::seconds(11);
+  limits.network.block = std::chrono::seconds(22);
+  limits.email.block = std::chrono::seconds(33);
+  limits.clientChecks.block = std::chrono::seconds(44);
+  limits.clientChecks.maxFailures = 3;
+  limits.networkChecks.block = std::chrono::seconds(55);
+  refsvc::SignInGuard guard(limits, {});
+  // Right IDs from one client: the check budget refuses, not the failure budget.
+  for (int i = 0; i < limits.clientChecks.maxFailures; ++i) {
+    EXPECT_EQ(guard.Attempt("198.51.100.9", "carol@example.test", [] { return true; }),
+              refsvc::SignInRefusal::kNone);
+  }
+  EXPECT_EQ(guard.Attempt("198.51.100.9", "carol@example.test", [] { return true; }),
+            refsvc::SignInRefusal::kClientChecksThrottled);
+  const struct {
+    refsvc::SignInRefusal refusal;
+    int seconds;
+  } cases[] = {{refsvc::SignInRefusal::kClientThrottled, 11},       {refsvc::SignInRefusal::kNetworkThrottled, 22},
+               {refsvc::SignInRefusal::kEmailThrottled, 33},        {refsvc::SignInRefusal::kClientChecksThrottled, 44},
+               {refsvc::SignInRefusal::kNetworkChecksThrottled, 55}, {refsvc::SignInRefusal::kBusy, 1}};
+  for (const auto& c : cases) EXPECT_EQ(guard.RetryAfterSeconds(c.refusal), c.seconds) << static_cast<int>(c.refusal);
+}

@@ -23,9 +23,6 @@
 //   window_tool focus-id TITLE                  print the id of the control with the focus
 //   window_tool set-text TITLE ID TEXT          set a control's text (WM_SETTEXT)
 //   window_tool window-rect TITLE               print "left top right bottom visible"
-//   window_tool run-shown SHOW PROGRAM          run PROGRAM with STARTUPINFO's show command
-//                                               SHOW (as a shortcut set to "Minimized"
-//                                               does), wait for it, pass its exit code on
 //   window_tool hold-mutex NAME SECONDS         hold a named mutex that no one else may
 //                                               open (as an elevated program's looks to a
 //                                               normal one); prints "held" once it exists
@@ -50,7 +47,6 @@
 #include <string>
 #include <vector>
 
-#include "core/unique_resource_win.h"
 #include "reference_service/hex_byte.h"
 
 namespace {
@@ -285,26 +281,6 @@ int main() {
     std::printf("%ld %ld %ld %ld %d\n", rect.left, rect.top, rect.right, rect.bottom, IsWindowVisible(hwnd) ? 1 : 0);
     return 0;
   }
-  if (command == "run-shown" && argc == 4) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = static_cast<WORD>(std::atoi(argv[2]));
-    std::wstring commandLine = L"\"" + Wide(argv[3]) + L"\"";
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-      return 1;
-    }
-    const UniqueHandle processHandle(process.hProcess);
-    const UniqueHandle threadHandle(process.hThread);
-    DWORD exitCode = 1;
-    if (WaitForSingleObject(processHandle.Get(), INFINITE) != WAIT_OBJECT_0 ||
-        !GetExitCodeProcess(processHandle.Get(), &exitCode)) {
-      return 1;
-    }
-    return static_cast<int>(exitCode);
-  }
   if (command == "hold-mutex" && argc == 4) {
     // An empty access list grants no access to anyone, so opening it fails with
     // ERROR_ACCESS_DENIED.
@@ -375,7 +351,7 @@ int main() {
                        "answer-message-box CAPTION TEXT ID | post-message TITLE MSG WPARAM LPARAM | click TITLE ID | key TITLE ID VK | "
                        "close-menu SECONDS | "
                        "show-window TITLE SECONDS | keep-in-front TITLE SECONDS | control-text TITLE ID | edit-text TITLE ID | "
-                       "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE | run-shown SHOW PROGRAM | hold-mutex NAME SECONDS | "
+                       "set-text TITLE ID TEXT | focus-id TITLE | window-rect TITLE | hold-mutex NAME SECONDS | "
                        "control-state TITLE ID | type TITLE ID TEXT | focus TITLE ID | record-args FILE ARG | "
                        "round-trips TITLE SECONDS | acp\n");
   return 2;

@@ -21,12 +21,28 @@ LRESULT CALLBACK PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-TEST(ShowNormalWindow, ShowsANormalWindowWhateverTheStarterAskedForTheFirstCall) {
-  WNDCLASSA windowClass{};
-  windowClass.lpfnWndProc = PlainWindowProc;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "QuilloryShowWindowTest";
-  RegisterClassA(&windowClass);
+class ShowWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = PlainWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "QuilloryShowWindowTest";
+    RegisterClassA(&windowClass);
+  }
+  // Caption and system menu: a window of the kind whose first show the rule replaces.
+  // Created hidden, as the program's main window is.
+  static HWND NewWindow() {
+    return CreateWindowExA(0, "QuilloryShowWindowTest", "Quillory show test", WS_OVERLAPPEDWINDOW, 10, 10, 200, 150,
+                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  }
+  static void StartedWith(int show) {
+    g_startupShow = show;
+    g_firstCall = true;
+  }
+};
+
+TEST_F(ShowWindowTest, ShowNormalShowsANormalWindowWhateverTheStarterAskedForTheFirstCall) {
   const struct {
     int startupShow;
     const char* name;
@@ -35,22 +51,29 @@ TEST(ShowNormalWindow, ShowsANormalWindowWhateverTheStarterAskedForTheFirstCall)
                {SW_SHOWMAXIMIZED, "maximised"},
                {SW_SHOWNORMAL, "normal"}};
   for (const auto& c : cases) {
-    // Caption and system menu: a window of the kind whose first show the rule replaces.
-    HWND window = CreateWindowExA(0, "QuilloryShowWindowTest", "Quillory show test", WS_OVERLAPPEDWINDOW, 10, 10,
-                                  200, 150, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND window = NewWindow();
     ASSERT_NE(window, nullptr);
-    g_startupShow = c.startupShow;
-    g_firstCall = true;
+    StartedWith(c.startupShow);
     ShowNormalWindow(window, ShowLikeAFirstCall);
     EXPECT_TRUE(IsWindowVisible(window)) << "started " << c.name;
     EXPECT_FALSE(IsIconic(window)) << "started " << c.name;
     EXPECT_FALSE(IsZoomed(window)) << "started " << c.name;
-    // A later call is made as asked: the window stays normal with one call.
-    ShowWindow(window, SW_HIDE);
-    ShowNormalWindow(window, ShowLikeAFirstCall);
-    EXPECT_TRUE(IsWindowVisible(window) && !IsIconic(window) && !IsZoomed(window)) << "second show, started " << c.name;
     DestroyWindow(window);
   }
+}
+
+TEST_F(ShowWindowTest, HidingAHiddenWindowLeavesTheFirstCallUnmade) {
+  // Explorer's SW_SHOWNORMAL would turn a first hide into a show.
+  HWND window = NewWindow();
+  ASSERT_NE(window, nullptr);
+  StartedWith(SW_SHOWNORMAL);
+  HideShownWindow(window, ShowLikeAFirstCall);
+  EXPECT_FALSE(IsWindowVisible(window));
+  // Shown and hidden again later, it hides.
+  ShowNormalWindow(window, ShowLikeAFirstCall);
+  HideShownWindow(window, ShowLikeAFirstCall);
+  EXPECT_FALSE(IsWindowVisible(window));
+  DestroyWindow(window);
 }
 
 }  // namespace

@@ -276,6 +276,8 @@ while IFS='|' read -r -u 3 expected name dir pairs; do
 done 3<<'CASES'
 2|the uninstaller's deletion pending after another pair||\??\C:\Temp\other.tmp,\??\C:\Temp\moved.tmp,\??\C:\Apps\Quillory\Uninstall.exe
 2|the program's deletion pending without the prefix, /D= with a trailing backslash|C:\Apps\Quillory\|C:\Apps\Quillory\Quillory.exe
+0|an unrelated deletion pending, /D= with a trailing backslash|C:\Apps\Quillory\|\??\C:\Temp\other.tmp
+2|a replacement of the program pending ("!" target)||\??\C:\Temp\other.tmp,!\??\C:\Apps\Quillory\Quillory.exe
 0|only a renamed earlier program pending, /D= spelled with "/" and ".."|C:/Apps/Other/../Quillory|\??\C:\Apps\Quillory\Quillory.exe.123.old
 CASES
 wine_run reg delete "$session_key" /v PendingFileRenameOperations /f
