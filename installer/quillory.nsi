@@ -461,19 +461,20 @@ FunctionEnd
 ; $0, a path, spelled the one full way: no "/", ".." or trailing "\" (a drive's root keeps
 ; its own). /D= and the directory page give $INSTDIR as typed ("Command Line Usage" in the
 ; NSIS manual), earlier releases wrote InstallLocation so, and Windows keeps the paths of
-; pending deletions its own way. PathRemoveBackslash, not a character loop: in an ANSI
-; installer under a double-byte code page a character's trail byte may be the byte of "\".
+; pending deletions its own way. Worked on as UTF-16 ("w"), not by a character loop: in an
+; ANSI installer under a double-byte code page a character's trail byte may be the byte
+; of "\".
 Function NormalisePath
   Push $1
   Push $2
-  System::Call 'kernel32::GetFullPathName(t r0, i ${NSIS_MAX_STRLEN}, t .r1, p 0) i .r2'
+  System::Call 'kernel32::GetFullPathNameW(w r0, i ${NSIS_MAX_STRLEN}, w .r1, p 0) i .r2'
   ${If} $2 > 0
   ${AndIf} $2 < ${NSIS_MAX_STRLEN}
     StrCpy $0 $1
   ${EndIf}
   ${Do}
     StrCpy $1 $0
-    System::Call 'shlwapi::PathRemoveBackslash(t r0 r0)'
+    System::Call 'shlwapi::PathRemoveBackslashW(w r0 r0)'
   ${LoopUntil} $0 == $1
   Pop $2
   Pop $1
@@ -527,7 +528,11 @@ Function RefusePendingDelete
       IntOp $5 $5 + $3
       System::Alloc $5
       Pop $5
-      System::Call 'advapi32::RegQueryValueEx(p r1, t "PendingFileRenameOperations", p 0, p 0, p r5, *i r3 r3) i .r0'
+      ${If} $5 == 0
+        StrCpy $0 -1  ; no memory: the list stays unread
+      ${Else}
+        System::Call 'advapi32::RegQueryValueEx(p r1, t "PendingFileRenameOperations", p 0, p 0, p r5, *i r3 r3) i .r0'
+      ${EndIf}
       ${If} $0 != 0
       ${AndIf} $0 != ${ERROR_FILE_NOT_FOUND}
         StrCpy $4 2
@@ -566,7 +571,7 @@ Function RefusePendingDelete
           IntOp $6 $6 + $8
         ${Loop}
       ${EndIf}
-      System::Free $5
+      ${IfThen} $5 != 0 ${|} System::Free $5 ${|}
     ${EndIf}
     System::Call 'advapi32::RegCloseKey(p r1)'
   ${EndIf}
@@ -577,7 +582,7 @@ Function RefusePendingDelete
     SetErrorLevel ${INSTALL_FAILED}
     Abort
   ${ElseIf} $4 == 2
-    MessageBox MB_OK|MB_ICONSTOP "The files that Windows deletes at its next restart could not be read. Restart Windows first, then install Quillory." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "The list of files that Windows changes at its next restart (PendingFileRenameOperations in HKLM\${SESSION_MANAGER_KEY}) could not be read. Restart Windows first, then install Quillory." /SD IDOK
     SetErrorLevel ${INSTALL_FAILED}
     Abort
   ${EndIf}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // Windows' rule for the process's first ShowWindow call: the starter's STARTUPINFO show
@@ -9,7 +11,9 @@ namespace {
 // here, on a real window.
 int g_startupShow = SW_SHOWNORMAL;
 bool g_firstCall = true;
+std::vector<int> g_asked;  // the commands asked for, before any replacement
 BOOL WINAPI ShowLikeAFirstCall(HWND window, int command) {
+  g_asked.push_back(command);
   if (g_firstCall) {
     g_firstCall = false;
     command = g_startupShow;
@@ -39,17 +43,23 @@ class ShowWindowTest : public ::testing::Test {
   static void StartedWith(int show) {
     g_startupShow = show;
     g_firstCall = true;
+    g_asked.clear();
   }
 };
 
 TEST_F(ShowWindowTest, ShowNormalShowsANormalWindowWhateverTheStarterAskedForTheFirstCall) {
+  // A second call only where the first went wrong: showing a dialog again moves its focus.
+  const std::vector<int> once{SW_SHOWNORMAL};
+  const std::vector<int> twice{SW_SHOWNORMAL, SW_SHOWNORMAL};
   const struct {
     int startupShow;
     const char* name;
-  } cases[] = {{SW_HIDE, "hidden"},
-               {SW_SHOWMINNOACTIVE, "minimised"},
-               {SW_SHOWMAXIMIZED, "maximised"},
-               {SW_SHOWNORMAL, "normal"}};
+    std::vector<int> calls;
+  } cases[] = {{SW_HIDE, "hidden", twice},
+               {SW_SHOWMINNOACTIVE, "minimised", twice},
+               {SW_SHOWMAXIMIZED, "maximised", twice},
+               {SW_SHOWNOACTIVATE, "not activated", once},
+               {SW_SHOWNORMAL, "normal", once}};
   for (const auto& c : cases) {
     HWND window = NewWindow();
     ASSERT_NE(window, nullptr);
@@ -58,6 +68,7 @@ TEST_F(ShowWindowTest, ShowNormalShowsANormalWindowWhateverTheStarterAskedForThe
     EXPECT_TRUE(IsWindowVisible(window)) << "started " << c.name;
     EXPECT_FALSE(IsIconic(window)) << "started " << c.name;
     EXPECT_FALSE(IsZoomed(window)) << "started " << c.name;
+    EXPECT_EQ(g_asked, c.calls) << "started " << c.name;
     DestroyWindow(window);
   }
 }
