@@ -87,7 +87,7 @@ done
 if is_built windows-x64; then
   note "tests windows-x64 under Wine"
   trap wine_session_stop EXIT
-  wine_session_start test "$root/build/windows-x64/wineprefix-test" keep-server
+  wine_session_start test "$root/build/windows-x64/wineprefix-test"
   run_ctest windows-x64
   wine_session_stop
   trap - EXIT
@@ -114,7 +114,7 @@ run_japanese_locale_tests() {
   fi
   export LOCPATH=$locales LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 QUILLORY_EXPECT_ACP=932
   trap wine_session_stop EXIT
-  if wine_session_start test "$root/build/windows-x64/wineprefix-ja" keep-server; then
+  if wine_session_start test "$root/build/windows-x64/wineprefix-ja"; then
     run_ctest windows-x64 -R "$double_byte_tests"
     run_ctest windows-x64 -L plugin -E '^(vista|win7|win10)\.|^plugin_prefix_'
   else

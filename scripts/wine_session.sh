@@ -1,9 +1,6 @@
 # A Wine prefix and X display for one script run, torn down by wine_session_stop. Sourced.
 #   wine_session_start test PREFIX   a fresh prefix (removed at the end) on our own Xvfb
 #   wine_session_start run PREFIX    a kept prefix, on the user's display if there is one
-#   ... PREFIX keep-server             the prefix's wineserver stays up between programs
-#                                      (a minute past the last) until wine_session_stop;
-#                                      not for scripts that wait with `wineserver -w`
 # Both export DISPLAY, WINEPREFIX, WINEDEBUG and WINEDLLOVERRIDES.
 
 wine_loader=/usr/lib/wine/wine64
@@ -38,11 +35,6 @@ wine_session_start() {
   if [ "$wine_session_mode" = test ] || [ -z "${DISPLAY:-}" ]; then
     start_xvfb || { echo "could not start Xvfb" >&2; return 1; }
   fi
-  # One test program after another would otherwise stop the server and start it again
-  # each time, and a start that met a server still stopping has been seen to hang on a
-  # loaded machine. Started before anything else, since -p only sets up a new server;
-  # for a minute after the last program, not for ever, should the stop never come.
-  [ "${3:-}" = keep-server ] && "$wineserver_bin" -p60 </dev/null >/dev/null 2>&1
   "$wine_loader" wineboot -i >/dev/null 2>&1
 }
 
