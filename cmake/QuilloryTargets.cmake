@@ -2,7 +2,10 @@
 function(quillory_compile_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
   if(WIN32)
-    target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+    # __MINGW_USE_VC2005_COMPAT: a 64-bit time_t in the i686 build too, as in the x64 one
+    # (MinGW's default there is 32 bits, which wraps in 2038); core/calendar_time checks it.
+    target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601
+                                                 __MINGW_USE_VC2005_COMPAT)
   endif()
 endfunction()
 

@@ -3,17 +3,14 @@
 #include <atomic>
 #include <cstdarg>
 
+#include "core/calendar_time.h"
+
 namespace {
 std::atomic<LogClock> g_clock{nullptr};
 
 std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
   std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  if (!LocalCalendarTime(UnixSecondsNow(), local)) local = std::tm{};
   return local;
 }
 

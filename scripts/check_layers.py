@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
-"""Checks that the program's folders include one another only downwards.
+"""Checks that the program's folders include one another only downwards, and that
+the program's times pass through its one 64-bit calendar helper.
 
 The layers and what each may use are described in ARCHITECTURE.md; this is the same
 table in code. A file may include files of its own folder and of the folders listed for
 it. Tests, fuzz targets and scripts may include anything and are not checked.
 
+The i686 MinGW runtime's time_t may be 32 bits, which turns every date from 2038-01-19
+on into nonsense; core/calendar_time is the one file of the program and its tests that
+may use time_t and the C library's functions over it.
+
 Prints "PASS layers" or one "FAIL layers: <file> includes <file>" line per offending
-include, and exits non-zero when there is any.
+include, then "PASS 64-bit time" or one "FAIL 64-bit time: <file>:<line> ..." line per
+use elsewhere, and exits non-zero when there is any failure.
 """
 import pathlib
 import re
@@ -31,10 +37,42 @@ ALLOWED = {
 SOURCE_SUFFIXES = {".h", ".cpp", ".rc"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
+# The folders of the program, its demo, bench and tests. The plug-in keeps its own
+# 32-bit second counts from FILETIMEs, and the reference service runs on 64-bit Linux.
+TIME_FOLDERS = ["app", "browser", "core", "service", "ui", "demo", "bench", "fuzz", "tests"]
+TIME_EXEMPT_FOLDERS = {"tests/plugin", "tests/reference_service"}
+TIME_HELPER = "core/calendar_time.cpp"
+TIME_USE = re.compile(
+    r"\b(?:std::)?(?:__)?time(?:32|64)?_t\b"
+    r"|\bstd::time\s*\("
+    r"|(?<![\w.>])(?:::)?time\s*\(\s*(?:nullptr|NULL|0|&)"
+    r"|\b_time(?:32|64)\s*\("
+    r"|\b_?(?:localtime|gmtime|mktime|ctime|difftime|mkgmtime)(?:32|64)?(?:_s|_r)?\s*\("
+)
+
 
 def top_folder(path, root):
     parts = path.relative_to(root).parts
     return parts[0] if len(parts) > 1 else None
+
+
+def time_uses(root):
+    """Lines outside the helper that use time_t or the C library's functions over it."""
+    uses = []
+    for folder in TIME_FOLDERS:
+        for source in sorted((root / folder).rglob("*")):
+            relative = source.relative_to(root).as_posix()
+            if source.suffix not in SOURCE_SUFFIXES or not source.is_file() or relative == TIME_HELPER:
+                continue
+            if any(relative.startswith(exempt + "/") for exempt in TIME_EXEMPT_FOLDERS):
+                continue
+            text = source.read_text(encoding="utf-8", errors="replace")
+            for number, line in enumerate(text.splitlines(), 1):
+                code = line.split("//", 1)[0]
+                found = TIME_USE.search(code)
+                if found:
+                    uses.append(f"{relative}:{number} uses {found.group(0).strip()}")
+    return uses
 
 
 def main():
@@ -54,12 +92,16 @@ def main():
                     continue
                 if target_folder in ALLOWED and target_folder not in allowed:
                     failures.append(f"{source.relative_to(root)} includes {target.resolve().relative_to(root)}")
-    if failures:
-        for failure in failures:
-            print(f"FAIL layers: {failure}")
-        return 1
-    print("PASS layers")
-    return 0
+    for failure in failures:
+        print(f"FAIL layers: {failure}")
+    if not failures:
+        print("PASS layers")
+    uses = time_uses(root)
+    for use in uses:
+        print(f"FAIL 64-bit time: {use}")
+    if not uses:
+        print("PASS 64-bit time")
+    return 1 if failures or uses else 0
 
 
 if __name__ == "__main__":

@@ -1,7 +1,6 @@
 #include "ui/status_text.h"
 
-#include <chrono>
-
+#include "core/calendar_time.h"
 #include "core/media_lists.h"
 
 namespace {
@@ -12,24 +11,10 @@ float Single(float value) {
   return stored;
 }
 
-bool SystemLocalTime(std::int64_t t, std::tm& local) {
-  const std::time_t value = static_cast<std::time_t>(t);
-#if defined(_WIN32)
-  return localtime_s(&local, &value) == 0;
-#else
-  return localtime_r(&value, &local) != nullptr;
-#endif
-}
-
-std::int64_t SystemNow() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
 const StatusClock& SystemStatusClock() {
-  static const StatusClock clock{SystemNow, SystemLocalTime};
+  static const StatusClock clock{UnixSecondsNow, LocalCalendarTime};
   return clock;
 }
 

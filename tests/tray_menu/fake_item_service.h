@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/calendar_time.h"
 #include "ui/item_commands.h"
 
 // The time the fake stores for an inserted item: 2023-11-14 22:13:20 UTC.
@@ -111,15 +112,7 @@ struct TrayRecorder {
   std::vector<std::string> warnings;
   // A UTC computer whose clock stands at 2024-04-20 00:00:00 UTC.
   ItemCommandOutput Output() {
-    StatusClock clock{[] { return std::int64_t{1713571200}; },
-                      [](std::int64_t t, std::tm& local) {
-                        const std::time_t value = static_cast<std::time_t>(t);
-#if defined(_WIN32)
-                        return gmtime_s(&local, &value) == 0;
-#else
-                        return gmtime_r(&value, &local) != nullptr;
-#endif
-                      }};
+    StatusClock clock{[] { return std::int64_t{1713571200}; }, UtcCalendarTime};
     return ItemCommandOutput{[this](StatusColour colour, const std::string& tip, int number) {
                                shown.push_back(TrayStatus{colour, tip, number});
                              },

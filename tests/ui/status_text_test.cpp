@@ -6,6 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include "core/calendar_time.h"
+
 void PrintTo(const TrayStatus& status, std::ostream* out) {
   *out << std::hex << "{0x" << status.colour << std::dec << ", \"" << status.tip << "\", " << status.number << "}";
 }
@@ -18,14 +20,7 @@ constexpr std::int64_t kNow = 1713571200;
 // 2024-03-06 20:00:00 UTC: already 7 March east of Greenwich.
 constexpr std::int64_t kMarch6Evening = 1709755200;
 
-bool UtcPlus(std::int64_t t, std::tm& local, int hours) {
-  const std::time_t shifted = static_cast<std::time_t>(t + hours * 3600);
-#if defined(_WIN32)
-  return gmtime_s(&local, &shifted) == 0;
-#else
-  return gmtime_r(&shifted, &local) != nullptr;
-#endif
-}
+bool UtcPlus(std::int64_t t, std::tm& local, int hours) { return UtcCalendarTime(t + hours * 3600, local); }
 
 // A computer ten hours east of UTC whose clock says kNow.
 StatusClock EastClock() {
@@ -129,12 +124,20 @@ TEST(DateText, LocalCalendarDateOrNotAvailable) {
   EXPECT_EQ(DateText(INT32_MIN, EastClock()), "N/A");
 }
 
-TEST(DateText, SystemClockGivesTenCharacterDates) {
-  const std::string text = DateText(kNow);
-  ASSERT_EQ(text.size(), 10u) << text;
-  EXPECT_EQ(text[2], '/');
-  EXPECT_EQ(text[5], '/');
-  EXPECT_EQ(text.substr(6), "2024");
+TEST(DateText, SystemClockGivesTenCharacterDatesPast2038Too) {
+  struct Case {
+    std::int64_t t;  // noon UTC: the same month in every time zone
+    const char* month;
+    const char* year;
+  };
+  const Case cases[] = {{kNow + 12 * 3600, "04", "2024"}, {2163067200, "07", "2038"}, {4103784000, "01", "2100"}};
+  for (const Case& c : cases) {
+    const std::string text = DateText(c.t);
+    ASSERT_EQ(text.size(), 10u) << text;
+    EXPECT_EQ(text.substr(0, 3), std::string(c.month) + "/") << text;
+    EXPECT_EQ(text[5], '/') << text;
+    EXPECT_EQ(text.substr(6), c.year) << text;
+  }
 }
 
 TEST(MonthsSince, WholeMonthsOfThirtyPointFourDaysRoundedInSinglePrecision) {
@@ -161,7 +164,7 @@ TEST(MonthsSince, WholeMonthsOfThirtyPointFourDaysRoundedInSinglePrecision) {
   }
   // A negative time counts as no time at all.
   EXPECT_EQ(MonthsSince(-45 * kDay, EastClock()), 0);
-  EXPECT_EQ(MonthsSince(static_cast<std::int64_t>(std::time(nullptr)) - 10 * kDay), 0);
+  EXPECT_EQ(MonthsSince(UnixSecondsNow() - 10 * kDay), 0);
 }
 
 struct RecordedUpdate {
