@@ -51,14 +51,18 @@ std::string RetrieveDataUrl(const std::string& url, bool& answered) {
     return result;
   }
   g_session.internetState = kInternetReachable;
-  while (bytesRead != 0) {
+  for (;;) {
+    if (bytesRead == 0) return result;
     buffer[bytesRead] = '\0';
     result += buffer;  // up to the first zero byte of this read
-    if (!request.Read(buffer, kReadChunk, bytesRead, error)) {
+    const bool read = request.Read(buffer, kReadChunk, bytesRead, error);
+    if (!read) {
+      // A later read that fails keeps all that came, the part of its own already copied too.
+      buffer[bytesRead] = '\0';
+      result += buffer;
       WriteLog(&g_session.logFile, LOG_ERROR, "RetrieveDataUrl(): InternetReadFile() failed [%i]",
                static_cast<int>(error));
-      break;
+      return result;
     }
   }
-  return result;
 }

@@ -33,6 +33,7 @@ class InternetRequest {
   // The answer's HTTP status code; 0 when it cannot be had.
   DWORD StatusCode();
   // Up to `size` (at most kMaxRead) bytes of the body; 0 bytes read means the body has ended.
+  // A failure leaves in `bytesRead` the bytes already copied to `buffer` before it.
   [[nodiscard]] bool Read(char* buffer, DWORD size, DWORD& bytesRead, DWORD& error);
 
   // Requests whose WinINet side has not yet let go of them; for tests.

@@ -145,17 +145,20 @@ TEST_F(HttpRetrievalTest, AServiceThatNeverFinishesHoldsALimitedThreadNoLongerTh
     LoopbackHttpServer& server;
     std::function<bool()> givesUp;
     const char* logLine;
+    bool marksUnreachable;  // RetrieveDataUrl's state; the probe leaves it to its caller
   } cases[] = {
       {"RetrieveDataUrl, silent", silent,
        [&] { return RetrieveDataUrl(silent.Url("/access/get-account.php")).empty(); },
-       "[ERROR] RetrieveDataUrl(): InternetOpenUrl() failed [12002]\r\n"},
+       "[ERROR] RetrieveDataUrl(): InternetOpenUrl() failed [12002]\r\n", true},
       {"probe, silent", silent, [&] { return !ProbeServiceReachable(silent.Url("/access/internet-check.php")); },
-       nullptr},
+       nullptr, false},
+      // The first read never fills: it fails, and nothing at all came back.
       {"RetrieveDataUrl, trickle", trickle,
-       [&] { return RetrieveDataUrl(trickle.Url("/access/get-account.php")).size() < 2 * kLimitMs / 500; },
-       "[ERROR] RetrieveDataUrl(): InternetReadFile() failed [12002]\r\n"},
+       [&] { return RetrieveDataUrl(trickle.Url("/access/get-account.php")).empty(); },
+       "[ERROR] RetrieveDataUrl(): InternetReadFile() failed [12002]\r\n", true},
   };
   for (const Case& c : cases) {
+    g_session.internetState = kInternetReachable;
     const std::size_t heldBefore = c.server.HeldMs().size();
     const ULONGLONG start = GetTickCount64();
     EXPECT_TRUE(c.givesUp()) << c.label;
@@ -167,11 +170,34 @@ TEST_F(HttpRetrievalTest, AServiceThatNeverFinishesHoldsALimitedThreadNoLongerTh
     if (c.logLine != nullptr) {
       EXPECT_NE(Log().find(c.logLine), std::string::npos) << c.label << "\n" << Log();
     }
+    if (c.marksUnreachable) {
+      EXPECT_EQ(g_session.internetState.load(), kInternetUnreachable) << c.label;
+    }
   }
   EXPECT_EQ(RetrieveDataUrl(server_.Url("/ok")), "1");
   LimitRequestsOfThisThread(0);
   WaitUntil([] { return InternetRequest::Outstanding() == 0; });
   EXPECT_EQ(InternetRequest::Outstanding(), 0) << "WinINet closed every handle it was given up on";
+}
+
+// A later read that fails keeps all the text that came, the bytes of its own included:
+// the first read fills at once, the second gets the rest of the head start and a few
+// trickled bytes before the limit ends it.
+TEST_F(HttpRetrievalTest, ALaterFailedReadKeepsAllThatCameAndTheServiceCountsAsReachable) {
+  constexpr unsigned kLimitMs = 2000;
+  LoopbackHttpServer trickle(LoopbackHttpServer::Mode::kTrickle);
+  const std::string head(1500, 'h');
+  trickle.Set("/access/get-account.php", {200, head});
+  g_session.internetState = kInternetUnknown;
+  LimitRequestsOfThisThread(kLimitMs);
+  const std::string text = RetrieveDataUrl(trickle.Url("/access/get-account.php"));
+  LimitRequestsOfThisThread(0);
+  ASSERT_GE(text.size(), head.size()) << "the second read's bytes were dropped";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  EXPECT_EQ(text.substr(head.size()), std::string(text.size() - head.size(), 'x'));
+  EXPECT_LE(text.size(), head.size() + 2 * kLimitMs / 500);
+  EXPECT_EQ(g_session.internetState.load(), kInternetReachable);
+  EXPECT_NE(Log().find("[ERROR] RetrieveDataUrl(): InternetReadFile() failed [12002]\r\n"), std::string::npos) << Log();
 }
 
 // The worker's requests end as soon as the worker is stopped, and a stopped worker asks

@@ -157,20 +157,26 @@ bool LoopbackHttpServer::Receive(Connection& connection) {
   const std::string target = connection.request.substr(start, connection.request.find(' ', start) - start);
   const std::string path = target.substr(0, target.find('?'));
   Answer answer;
+  bool wasSet = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(target);
     auto it = answers_.find(path);
-    answer = it != answers_.end() ? it->second : fallback_;
+    wasSet = it != answers_.end();
+    answer = wasSet ? it->second : fallback_;
   }
   switch (mode_) {
     case Mode::kSilent:
       return true;
-    case Mode::kTrickle:
+    case Mode::kTrickle: {
+      // A body Set for the path goes out at once, as the head of the trickled one.
+      const std::string head = wasSet ? answer.body.substr(0, kTrickleBodyBytes) : std::string();
       SendAll(connection.socket, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                                     std::to_string(kTrickleBodyBytes) + "\r\nConnection: close\r\n\r\n");
+                                     std::to_string(kTrickleBodyBytes) + "\r\nConnection: close\r\n\r\n" + head);
+      connection.trickled = head.size();
       connection.nextByteAt = GetTickCount64() + kTrickleStepMs;
       return true;
+    }
     case Mode::kAnswer:
       break;
   }

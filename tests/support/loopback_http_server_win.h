@@ -3,7 +3,8 @@
 // destructor. It serves many connections at once, in one of three ways:
 //   kAnswer   canned answers by path (a fallback answer for any other path);
 //   kSilent   accepts and never answers;
-//   kTrickle  answers 200 with a long body, one byte every half second.
+//   kTrickle  answers 200 with a long body, one byte every half second (after the
+//             body Set for the path, if any, sent at once as its beginning).
 // Whatever the mode, it records each request target; in the last two, how long each
 // connection was held open by the client that closed it.
 #include <winsock2.h>
