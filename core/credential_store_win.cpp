@@ -44,6 +44,7 @@ bool ReadProtected(const std::string& subkey, std::vector<BYTE>& data) {
 // Set by tests only, before the calls they observe.
 ProtectDataFunction g_protect = &CryptProtectData;
 UnprotectDataFunction g_unprotect = &CryptUnprotectData;
+RegistryWriteFunction g_write = &RegSetValueExA;
 
 void LogFailure(const char* what, DWORD error) {
   WriteLog(&g_session.logFile, LOG_ERROR, "%s [%lu]", what, static_cast<unsigned long>(error));
@@ -80,7 +81,7 @@ bool SaveStoredId(const std::string& subkey, const std::string& id) {
   LSTATUS status = RegCreateKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                    KEY_SET_VALUE, nullptr, key.Receive(), nullptr);
   if (status == ERROR_SUCCESS) {
-    status = RegSetValueExA(key.Get(), kProtectedValue, 0, REG_BINARY, out.blob.pbData, out.blob.cbData);
+    status = g_write(key.Get(), kProtectedValue, 0, REG_BINARY, out.blob.pbData, out.blob.cbData);
   }
   if (status != ERROR_SUCCESS) {
     LogFailure("ID could not be stored; the stored ID is unchanged", static_cast<DWORD>(status));
@@ -103,3 +104,5 @@ void SetDataProtectionFunctions(ProtectDataFunction protect, UnprotectDataFuncti
   g_protect = protect != nullptr ? protect : &CryptProtectData;
   g_unprotect = unprotect != nullptr ? unprotect : &CryptUnprotectData;
 }
+
+void SetProtectedIdWriteFunction(RegistryWriteFunction write) { g_write = write != nullptr ? write : &RegSetValueExA; }

@@ -27,3 +27,9 @@ using ProtectDataFunction = BOOL(WINAPI*)(DATA_BLOB* in, LPCWSTR description, DA
 using UnprotectDataFunction = BOOL(WINAPI*)(DATA_BLOB* in, LPWSTR* description, DATA_BLOB* entropy, PVOID reserved,
                                             CRYPTPROTECT_PROMPTSTRUCT* prompt, DWORD flags, DATA_BLOB* out);
 void SetDataProtectionFunctions(ProtectDataFunction protect, UnprotectDataFunction unprotect);
+
+// The registry write of the protected value, replaceable so that tests can make it fail.
+// Null restores RegSetValueExA.
+using RegistryWriteFunction = LSTATUS(WINAPI*)(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                                               DWORD size);
+void SetProtectedIdWriteFunction(RegistryWriteFunction write);

@@ -22,6 +22,7 @@ class CredentialStoreTest : public ::testing::Test {
   }
   void TearDown() override {
     SetDataProtectionFunctions(nullptr, nullptr);
+    SetProtectedIdWriteFunction(nullptr);
     g_session.logFile.Close();
     RegDeleteTreeA(HKEY_CURRENT_USER, subkey_.c_str());
     std::error_code ignored;
@@ -55,6 +56,7 @@ BOOL WINAPI FailProtect(DATA_BLOB*, LPCWSTR, DATA_BLOB*, PVOID, CRYPTPROTECT_PRO
   SetLastError(ERROR_ACCESS_DENIED);
   return FALSE;
 }
+LSTATUS WINAPI FailWrite(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD) { return ERROR_WRITE_FAULT; }
 BOOL WINAPI FailUnprotect(DATA_BLOB*, LPWSTR*, DATA_BLOB*, PVOID, CRYPTPROTECT_PROMPTSTRUCT*, DWORD, DATA_BLOB*) {
   SetLastError(ERROR_INVALID_DATA);
   return FALSE;
@@ -86,11 +88,22 @@ TEST_F(CredentialStoreTest, PlainIdOfAnOlderVersionSignsInAndIsProtectedOnReques
   EXPECT_EQ(RawValue("IDProtected"), before);
 }
 
-TEST_F(CredentialStoreTest, AFailedProtectionKeepsWhatWasStoredAndIsLogged) {
+// Whichever step fails, protecting or writing the new value, the ID stored before stays
+// readable as it was, an older version's plain one too.
+TEST_F(CredentialStoreTest, AFailedProtectionOrWriteKeepsWhatWasStoredAndIsLogged) {
   struct Case {
     const char* name;
     bool plainBefore;  // an older version's plain ID, else a protected one
-  } cases[] = {{"protected before", false}, {"plain before", true}};
+    bool writeFails;   // else protecting fails
+    const char* logLine;
+  } cases[] = {
+      {"protection fails, protected before", false, false,
+       "[ERROR] ID could not be protected; the stored ID is unchanged [5]"},
+      {"protection fails, plain before", true, false,
+       "[ERROR] ID could not be protected; the stored ID is unchanged [5]"},
+      {"write fails, protected before", false, true, "[ERROR] ID could not be stored; the stored ID is unchanged [29]"},
+      {"write fails, plain before", true, true, "[ERROR] ID could not be stored; the stored ID is unchanged [29]"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RegDeleteTreeA(HKEY_CURRENT_USER, subkey_.c_str());
@@ -101,8 +114,13 @@ TEST_F(CredentialStoreTest, AFailedProtectionKeepsWhatWasStoredAndIsLogged) {
     }
     const std::vector<char> plain = RawValue("ID");
     const std::vector<char> protectedValue = RawValue("IDProtected");
+    ASSERT_NE(plain.empty(), protectedValue.empty()) << "one of the two holds the ID";
     OpenLog();
-    SetDataProtectionFunctions(&FailProtect, nullptr);
+    if (c.writeFails) {
+      SetProtectedIdWriteFunction(&FailWrite);
+    } else {
+      SetDataProtectionFunctions(&FailProtect, nullptr);
+    }
 
     EXPECT_FALSE(SaveStoredId(subkey_, "NEW-ID"));
     ProtectPlainStoredId(subkey_);
@@ -111,8 +129,9 @@ TEST_F(CredentialStoreTest, AFailedProtectionKeepsWhatWasStoredAndIsLogged) {
     EXPECT_EQ(RawValue("IDProtected"), protectedValue);
     EXPECT_EQ(LoadStoredId(subkey_), "OLD-ID");
     const std::string log = LogText();
-    EXPECT_NE(log.find("[ERROR] ID could not be protected; the stored ID is unchanged [5]"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
     SetDataProtectionFunctions(nullptr, nullptr);
+    SetProtectedIdWriteFunction(nullptr);
   }
 }
 
