@@ -3,14 +3,17 @@
 #include <memory>
 
 #include "app/email_and_id.h"
+#include "core/ansi_text.h"
 #include "core/session_state.h"
 
 namespace {
 
 constexpr std::size_t kMaxTextLength = 100;
 
+// At most 100 bytes, cut between characters of the ANSI code page: half a double-byte or
+// UTF-8 character would make the text one that nobody typed.
 std::string Capped(std::string text) {
-  if (text.size() > kMaxTextLength) text.resize(kMaxTextLength);
+  text.resize(ansi::FitBytes(text, kMaxTextLength));
   return text;
 }
 

@@ -103,7 +103,7 @@ fi
 double_byte_suites='AnsiText|CleanId|IsValidEmail|LogLine|LogMessage|LogTimeStamp|LogWriterTest|LogRotation'
 double_byte_suites+='|LogDoubleByte|SettingsStoreTest|CredentialStoreTest|ForegroundTitle|AddressDescriptions'
 double_byte_suites+='|AddressPreCheck|AddressRead|AddressStep|AddressTextWin|ComAdapterTest|TrayIconTest|BuildIcon'
-double_byte_suites+='|MediaStatus|PageStatus|ShowStatus'
+double_byte_suites+='|MediaStatus|PageStatus|ShowStatus|SignInCut'
 double_byte_tests="^(($double_byte_suites)\\.|e2e\\.options_dialog$)"
 run_japanese_locale_tests() {
   local locales="$root/build/windows-x64/locale" saved_lang=${LANG-} saved_lc_all=${LC_ALL-} had_lc_all=${LC_ALL+set}

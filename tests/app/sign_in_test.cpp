@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/ansi_text.h"
 #include "core/session_state.h"
 #include "app/sign_in.h"
 #include "app/watch_cycle.h"
@@ -106,6 +108,61 @@ TEST(SignIn, LongTextsAreCutTo100BytesBeforeCheckAndLookup) {
   EXPECT_EQ(world.storedId, std::string(100, 'I'));
   EXPECT_FALSE(session.emailValid);
   EXPECT_TRUE(world.lookups.empty());
+}
+
+bool ShiftJisLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// The 100-byte cut falls between characters, never inside one, whether the texts are
+// typed or stored. 0x95 0x5C is one Shift-JIS character whose trail byte is a backslash.
+void ExpectCutsOnCharacterBoundaries(const char* label) {
+  struct Case {
+    std::string text;
+    std::size_t kept;
+  };
+  const bool utf8 = ansi::ActiveCodePage().number == ansi::kCodePageUtf8;
+  const std::vector<Case> cases =
+      utf8 ? std::vector<Case>{{std::string(99, 'a') + "\xC3\xA9" + "@example.com", 99},
+                               {std::string(98, 'a') + "\xC3\xA9" + "@example.com", 100},
+                               {std::string(98, 'a') + "\xE2\x82\xAC" + "@example.com", 98},
+                               {std::string(97, 'a') + "\xF0\x9F\x98\x80" + "@example.com", 97}}
+           : std::vector<Case>{{std::string(99, 'a') + "\x95\x5C" + "@example.com", 99},
+                               {std::string(98, 'a') + "\x95\x5C" + "@example.com", 100},
+                               {std::string(97, 'a') + "\x95\x5C\x95\x5C" + "@example.com", 99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(label) + ", keeps " + std::to_string(c.kept));
+    const std::string kept = c.text.substr(0, c.kept);
+    SessionState typed;
+    FakeAccountWorld world;
+    typed.email = c.text;
+    typed.id = c.text;
+    SaveAndSignIn(typed, world.Ports());
+    EXPECT_EQ(world.storedEmail, kept);
+    EXPECT_EQ(world.storedId, kept);
+
+    SessionState stored;
+    FakeAccountWorld storedWorld;
+    storedWorld.storedEmail = c.text;
+    storedWorld.storedId = c.text;  // nothing in it that the clean-up removes
+    SignIn(stored, storedWorld.Ports());
+    EXPECT_EQ(stored.email, kept);
+    EXPECT_EQ(stored.id, kept);
+  }
+}
+
+TEST(SignInCut, NeverSplitsADoubleByteOrUtf8Character) {
+  ansi::SetCodePage(ansi::CodePage{932, &ShiftJisLeadByte});
+  ExpectCutsOnCharacterBoundaries("Shift-JIS");
+  ansi::SetCodePage(ansi::CodePage{ansi::kCodePageUtf8, nullptr});
+  ExpectCutsOnCharacterBoundaries("UTF-8");
+  ansi::SetCodePage(std::nullopt);
+}
+
+// The same under the system's own code page 932, in the test command's locale run.
+TEST(SignInCut, NeverSplitsACharacterOfTheSystemsDoubleByteCodePage) {
+  const char* expected = std::getenv("QUILLORY_EXPECT_ACP");
+  if (expected == nullptr || std::string(expected) != "932") GTEST_SKIP() << "needs the locale run of code page 932";
+  ASSERT_EQ(ansi::SystemCodePage().number, 932u);
+  ExpectCutsOnCharacterBoundaries("system code page");
 }
 
 TEST(SignIn, InvalidAddressKeepsThePreviousAccountAndLists) {
