@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/application_version.h"
+#include "core/unique_resource_win.h"
 #include "service/service_base_url.h"
 #include "core/session_state.h"
 #include "core/settings_store_win.h"
@@ -78,18 +79,37 @@ TEST_F(ServiceClientWinTest, PlainTextRequestsSendExactTargetsAndReadBodies) {
                           "&message=a%20%7C%20b%20%26%20c&app_version=" QUILLORY_VERSION_TEXT));
 }
 
+// A plain synchronous GET that may write the cache (no INTERNET_FLAG_NO_CACHE_WRITE), read
+// to its end: what a cache entry of the test server looks like when one is written.
+std::string FetchWritingTheCache(const std::string& url) {
+  const UniqueInternetHandle session(InternetOpenA("QuilloryCacheProbe", INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
+                                                   nullptr, 0));
+  if (!session) return {};
+  const UniqueInternetHandle request(InternetOpenUrlA(session.Get(), url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0));
+  if (!request) return {};
+  std::string body;
+  char buffer[256];
+  DWORD got = 0;
+  while (InternetReadFile(request.Get(), buffer, sizeof buffer, &got) && got != 0) body.append(buffer, got);
+  return body;
+}
+
 // The sign-in address carries the ID, which is otherwise kept only protected: neither
-// the addresses nor the answers may stay in the user's WinINet cache.
+// the addresses nor the answers may stay in the user's WinINet cache. A request that
+// may write the cache shows that the walk finds this server's entries when there are any.
 TEST_F(ServiceClientWinTest, SignInAndProbeLeaveNothingInTheUserCache) {
   server_.Set("/access/api/web-account.php", {200, "demo-account"});
   server_.Set(kApi, {200, "[]"});
   server_.Set("/access/internet-check.php", {200, "ok"});
+  server_.Set("/cache-control-probe", {200, "cached"});
   EXPECT_EQ(g_database.GetAccountId("demo@quillory.test", "SECRET-ID"), "demo-account");
   EXPECT_THAT(g_browser.GetSupportedSites("demo-account"), IsEmpty());
   EXPECT_TRUE(GetUiAutomationDataBrowserUrl(g_database, "demo-account").empty());
   EXPECT_TRUE(ProbeServiceReachable(server_.Url("/access/internet-check.php")));
   EXPECT_EQ(server_.Requests().size(), 4u);
-  EXPECT_THAT(CachedUrlsContaining("127.0.0.1:" + std::to_string(server_.Port())), IsEmpty());
+  ASSERT_EQ(FetchWritingTheCache(server_.Url("/cache-control-probe")), "cached");
+  EXPECT_THAT(CachedUrlsContaining("127.0.0.1:" + std::to_string(server_.Port())),
+              ElementsAre(::testing::HasSubstr("/cache-control-probe")));
 }
 
 // The address is read when the program says so, never by a request; an unusable one
