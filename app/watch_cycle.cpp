@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/session_state.h"
+#include "core/site_types.h"
 
 namespace {
 
@@ -38,20 +39,22 @@ void RunPageStep(SessionState& session, WatchPorts& ports) {
   const PageInfo page = ports.ParseSiteInformation(accountId, session.currentUrl.Get());
   if (page.siteItemId.empty()) return;
 
-  if (page.siteType == "investment" || page.siteType == "profile" || page.siteType == "store") {
+  const SiteTypeEntry* site = FindSiteType(page.siteType);
+  if (site == nullptr || !site->watchCycleShowsStatus) return;
+  if (!site->mediaItem) {
     ports.ShowPageStatus(page);
-  } else if (page.siteType == "media") {
-    MediaMetadata metadata;
-    if (page.addedUtc > 0) {
-      const std::string itemId = ports.GetItemId(accountId, page.siteName, page.siteItemId);
-      MediaMetadataRead read = ports.GetMediaMetadata(itemId);
-      // A lost answer says nothing about the item: keep the tip. A record read up to a
-      // bad value is shown as far as it was read.
-      if (read.outcome == ReadOutcome::kLost) return;
-      metadata = std::move(read.metadata);
-    }
-    ports.ShowMediaStatus(page, metadata);
+    return;
   }
+  MediaMetadata metadata;
+  if (page.addedUtc > 0) {
+    const std::string itemId = ports.GetItemId(accountId, page.siteName, page.siteItemId);
+    MediaMetadataRead read = ports.GetMediaMetadata(itemId);
+    // A lost answer says nothing about the item: keep the tip. A record read up to a
+    // bad value is shown as far as it was read.
+    if (read.outcome == ReadOutcome::kLost) return;
+    metadata = std::move(read.metadata);
+  }
+  ports.ShowMediaStatus(page, metadata);
 }
 
 }  // namespace

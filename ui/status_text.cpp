@@ -2,6 +2,7 @@
 
 #include "core/calendar_time.h"
 #include "core/media_lists.h"
+#include "core/site_types.h"
 
 namespace {
 
@@ -49,24 +50,18 @@ TrayStatus MediaStatus(const PageInfo& page, const MediaMetadata& metadata) {
 }
 
 std::optional<TrayStatus> PageStatus(const PageInfo& page, const StatusClock& clock) {
+  const SiteTypeEntry* site = FindSiteType(page.siteType);
+  if (site == nullptr) return std::nullopt;
   // Widened before negating: the service may send the most negative 32-bit value.
   const std::int64_t added = page.addedUtc;
-  if (page.siteType == "investment" || page.siteType == "store") {
-    if (added == 0) return TrayStatus{kColourGreen, "Quillory - Not watching item.", -1};
-    return TrayStatus{kColourBlue, "Quillory - Started watching item on " + DateText(added, clock) + ".", -1};
+  if (added == 0) return TrayStatus{site->colourNotListed, site->tipNotListed, -1};
+  if (site->tipListedOn == nullptr) return std::nullopt;
+  if (!site->signedTimeWithMonths) {
+    return TrayStatus{site->colourListed, site->tipListedOn + DateText(added, clock) + ".", -1};
   }
-  if (page.siteType == "media") {
-    if (added == 0) return TrayStatus{kColourGreen, "Quillory - Item is not in list.", -1};
-    return std::nullopt;
-  }
-  if (page.siteType == "profile") {
-    if (added == 0) return TrayStatus{kColourGreen, "Quillory - Profile has never been messaged.", -1};
-    // The sign carries a second fact from the service: positive red, negative amber.
-    const std::int64_t when = added > 0 ? added : -added;
-    return TrayStatus{added > 0 ? kColourRed : kColourAmber,
-                      "Quillory - Profile was messaged on " + DateText(when, clock) + ".", MonthsSince(when, clock)};
-  }
-  return std::nullopt;
+  const std::int64_t when = added > 0 ? added : -added;
+  return TrayStatus{added > 0 ? site->colourListed : site->colourListedNegative,
+                    site->tipListedOn + DateText(when, clock) + ".", MonthsSince(when, clock)};
 }
 
 void ShowMediaStatus(const PageInfo& page, const MediaMetadata& metadata, const TrayUpdate& update) {

@@ -1,10 +1,9 @@
 #include "ui/tray_menu.h"
 
+#include "core/site_types.h"
 #include "resources/menu_ids.h"
 
 namespace {
-
-constexpr char kSiteTypeMedia[] = "media";
 
 // The command carrying the radio mark: none for an empty or unknown text.
 unsigned MarkedCommand(MediaField field, const std::string& value) {
@@ -18,15 +17,13 @@ TrayMenuModel PageMenuModel(const PageInfo& page) {
   TrayMenuModel model;
   model.menuId = IDR_TRAY_MENU;
   model.itemCommandEnabled = true;
-  const bool added = page.addedUtc != 0;
-  if (page.siteType == "investment" || page.siteType == "store") {
-    model.itemCommandLabel = added ? "Stop Watching Item" : "Start Watching Item";
-  } else if (page.siteType == "profile") {
-    model.itemCommandLabel = added ? "Mark As Unsent" : "Mark As Sent";
-  } else {
+  const SiteTypeEntry* site = FindSiteType(page.siteType);
+  if (site == nullptr || site->commandNotListed == nullptr) {
     model.itemCommandLabel = "No Applicable Operation";
     model.itemCommandEnabled = false;
+    return model;
   }
+  model.itemCommandLabel = page.addedUtc != 0 ? site->commandListed : site->commandNotListed;
   return model;
 }
 
@@ -47,7 +44,8 @@ TrayMenuModel MediaMenuModel(const MediaMetadata& metadata) {
 
 TrayMenuModel CurrentTrayMenuModel(ItemService& service) {
   const PageInfo page = service.IdentifyCurrentPage();
-  if (page.siteType != kSiteTypeMedia) return PageMenuModel(page);
+  const SiteTypeEntry* site = FindSiteType(page.siteType);
+  if (site == nullptr || !site->mediaItem) return PageMenuModel(page);
   const std::string itemId = service.GetItemId(page);
   return MediaMenuModel(service.GetMediaMetadata(itemId).metadata);
 }

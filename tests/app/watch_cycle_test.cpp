@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/session_state.h"
+#include "core/site_types.h"
 #include "app/watch_cycle.h"
 
 namespace {
@@ -205,6 +206,32 @@ TEST_F(WatchCycleTest, OwnDialogInFrontKeepsTheLastBrowserAddress) {
   Cycle();
   EXPECT_EQ(session_.currentUrl.Get(), "https://media.example.test/item/1");
   EXPECT_EQ(ports_.parses, 1) << "an empty address ends the step";
+}
+
+// The watch cycle keeps no list of its own: every type of the site-type table that says
+// so is shown, the media way or the page way as its row says, and a type without a row
+// is not.
+TEST_F(WatchCycleTest, ShowsThePagesOfEveryTypeTheSiteTypeTableSaysItShows) {
+  struct Type {
+    std::string type;
+    const SiteTypeEntry* row;
+  };
+  std::vector<Type> types;
+  for (const SiteTypeEntry& row : kSiteTypes) types.push_back({row.type, &row});
+  for (const char* unknown : {"not_supported", "", "Profile", "forum"}) types.push_back({unknown, nullptr});
+  int item = 0;
+  for (const Type& t : types) {
+    SCOPED_TRACE("type \"" + t.type + "\"");
+    ports_.pageStatus.clear();
+    ports_.mediaStatus.clear();
+    ports_.title = u"Item " + std::u16string(1, static_cast<char16_t>(u'a' + ++item)) + u" - Browser";
+    ports_.address = "https://site.example.test/item/" + std::to_string(item);
+    ports_.page = Page(t.type.c_str(), "7", 0);
+    Cycle();
+    const bool shown = t.row != nullptr && t.row->watchCycleShowsStatus;
+    EXPECT_EQ(ports_.pageStatus.size(), shown && !t.row->mediaItem ? 1u : 0u);
+    EXPECT_EQ(ports_.mediaStatus.size(), shown && t.row->mediaItem ? 1u : 0u);
+  }
 }
 
 TEST_F(WatchCycleTest, MediaItemNotOnTheListsMakesNoItemRequest) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 
+#include "core/site_types.h"
 #include "resources/menu_ids.h"
 #include "tests/tray_menu/fake_item_service.h"
 
@@ -102,6 +103,26 @@ TEST(TrayMenuModelTest, EveryPageStateGetsItsMenu) {
     } else {
       // Both item requests go out even when the service knows no item.
       EXPECT_THAT(service.calls, ElementsAre("identify", "get_item_id", ::testing::StartsWith("get_media_metadata")));
+    }
+  }
+}
+
+// Each row of the site-type table picks the menu and the item command's labels, so a
+// new row needs no edit in the menu; the literal labels are held by the test above.
+TEST(TrayMenuModelTest, EveryTypeOfTheSiteTypeTableGetsItsRowsMenu) {
+  for (const SiteTypeEntry& row : kSiteTypes) {
+    for (const std::int32_t added : {0, 1700000000}) {
+      SCOPED_TRACE(std::string(row.type) + " added " + std::to_string(added));
+      FakeItemService service;
+      service.currentPage = PageInfo{row.type, "Site", "item", added};
+      const TrayMenuModel model = CurrentTrayMenuModel(service);
+      if (row.mediaItem) {
+        EXPECT_EQ(model.menuId, static_cast<unsigned>(IDR_TRAY_MENU_MEDIA));
+      } else if (row.commandNotListed == nullptr) {
+        EXPECT_EQ(model, PageMenu("No Applicable Operation", false));
+      } else {
+        EXPECT_EQ(model, PageMenu(added != 0 ? row.commandListed : row.commandNotListed, true));
+      }
     }
   }
 }

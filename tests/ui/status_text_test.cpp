@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/calendar_time.h"
+#include "core/site_types.h"
 
 void PrintTo(const TrayStatus& status, std::ostream* out) {
   *out << std::hex << "{0x" << status.colour << std::dec << ", \"" << status.tip << "\", " << status.number << "}";
@@ -111,6 +112,31 @@ TEST(PageStatus, SiteTypeAndTimeChooseTipColourAndNumber) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.siteType) + " added " + std::to_string(c.addedUtc));
     EXPECT_EQ(PageStatus(Page(c.siteType, c.addedUtc), EastClock()), c.expected);
+  }
+}
+
+// Each row of the site-type table gets its own tips and colours, so a new row needs no
+// edit here; the literal texts of today's rows are held by the test above.
+TEST(PageStatus, EveryTypeOfTheSiteTypeTableGetsItsRowsTipsAndColours) {
+  const std::int32_t march6 = static_cast<std::int32_t>(kMarch6Evening);
+  for (const SiteTypeEntry& row : kSiteTypes) {
+    SCOPED_TRACE(row.type);
+    EXPECT_EQ(PageStatus(Page(row.type, 0), EastClock()), (TrayStatus{row.colourNotListed, row.tipNotListed, -1}));
+    const std::optional<TrayStatus> listed = PageStatus(Page(row.type, march6), EastClock());
+    const std::optional<TrayStatus> negative = PageStatus(Page(row.type, -march6), EastClock());
+    if (row.tipListedOn == nullptr) {
+      EXPECT_EQ(listed, std::nullopt);
+      EXPECT_EQ(negative, std::nullopt);
+      continue;
+    }
+    const std::string onMarch7 = std::string(row.tipListedOn) + "03/07/2024.";
+    const int months = row.signedTimeWithMonths ? MonthsSince(march6, EastClock()) : -1;
+    EXPECT_EQ(listed, (TrayStatus{row.colourListed, onMarch7, months}));
+    if (row.signedTimeWithMonths) {
+      EXPECT_EQ(negative, (TrayStatus{row.colourListedNegative, onMarch7, months}));
+    } else {
+      EXPECT_EQ(negative, (TrayStatus{row.colourListed, std::string(row.tipListedOn) + "N/A.", -1}));
+    }
   }
 }
 
