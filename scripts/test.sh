@@ -147,9 +147,10 @@ fi
 
 # The 32-bit runs: the i686 Windows tests and end-to-end runs, the plug-in's x86-ansi and
 # x86-unicode flavours, and the shipped x86-ansi installer, all under the 32-bit Wine
-# loader in a WoW64 prefix. Whether a machine's kernel executes 32-bit code differs from
-# machine to machine, so a tiny i686 program is tried first; where it cannot run, the
-# runs are counted as skipped.
+# loader in a WoW64 prefix. They run wherever the machine runs 32-bit code: they find
+# faults the 64-bit runs cannot (a 32-bit time_t was one). Whether a machine's kernel
+# executes 32-bit code differs from machine to machine, so a tiny i686 program is tried
+# first; where it cannot run, one SKIPPED line says why and the runs count as skipped.
 x86_runs=("i686 Windows tests" "plug-in x86 flavours" "x86-ansi installer")
 skip_x86_runs() {
   local names
@@ -182,12 +183,6 @@ run_x86() {
   # A loader the kernel refuses fails at once, before any prefix is made.
   if ! why=$(/usr/lib/wine/wine --version 2>&1); then
     skip_x86_runs "this machine does not run 32-bit code (/usr/lib/wine/wine: ${why##*: })"
-    return
-  fi
-  # Not yet seen passing on a machine that runs 32-bit code: run on request only, so that
-  # a first failure there is looked at rather than breaking every run.
-  if [ "${QUILLORY_RUN_32BIT:-0}" != 1 ]; then
-    skip_x86_runs "not run by default until they have passed once on a machine that runs 32-bit code; QUILLORY_RUN_32BIT=1 runs them"
     return
   fi
   trap wine_session_stop EXIT
