@@ -2,10 +2,12 @@
 function(quillory_compile_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
   if(WIN32)
-    # __MINGW_USE_VC2005_COMPAT: a 64-bit time_t in the i686 build too, as in the x64 one
-    # (MinGW's default there is 32 bits, which wraps in 2038); core/calendar_time checks it.
-    target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601
-                                                 __MINGW_USE_VC2005_COMPAT)
+    # No __MINGW_USE_VC2005_COMPAT: time_t keeps the runtime's own width (32 bits in the
+    # i686 build), because the static libwinpthread is built with it and reads every
+    # struct timespec that sleep_for and the timed waits hand it in that width. Our dates
+    # use the 64-bit functions explicitly (core/calendar_time); scripts/check_layers.py
+    # keeps time_t out of the rest of the program.
+    target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   endif()
 endfunction()
 

@@ -1,11 +1,10 @@
 #include "core/calendar_time.h"
 
-// A build that hands the program a 32-bit time_t would wrap every date from 2038 on.
-// MinGW's i686 headers give one unless __MINGW_USE_VC2005_COMPAT is defined
-// (cmake/QuilloryTargets.cmake); the conversions below use the 64-bit functions either way.
-static_assert(sizeof(std::time_t) == 8, "time_t must be 64 bits wide");
-
 #if defined(_WIN32)
+
+// time_t is 32 bits in the i686 build (MinGW's default, which its threads library is
+// built with), so nothing here goes through it: the 64-bit types and functions only.
+static_assert(sizeof(__time64_t) == 8, "__time64_t must be 64 bits wide");
 
 // _time64, _localtime64_s, _gmtime64_s: msvcrt's 64-bit forms (documented range
 // 1970-01-01 to 3000-12-31 UTC; "localtime_s, _localtime32_s, _localtime64_s").
@@ -24,6 +23,8 @@ bool UtcCalendarTime(std::int64_t t, std::tm& utc) {
 }
 
 #else
+
+static_assert(sizeof(std::time_t) == 8, "time_t must be 64 bits wide");
 
 std::int64_t UnixSecondsNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
