@@ -8,7 +8,7 @@ it. Tests, fuzz targets and scripts may include anything and are not checked.
 
 The i686 MinGW runtime's time_t may be 32 bits, which turns every date from 2038-01-19
 on into nonsense; core/calendar_time is the one file of the program and its tests that
-may use time_t and the C library's functions over it.
+may use time_t, struct timespec and the C library's functions over them.
 
 Prints "PASS layers" or one "FAIL layers: <file> includes <file>" line per offending
 include, then "PASS 64-bit time" or one "FAIL 64-bit time: <file>:<line> ..." line per
@@ -48,7 +48,18 @@ TIME_USE = re.compile(
     r"|(?<![\w.>])(?:::)?time\s*\(\s*(?:nullptr|NULL|0|&)"
     r"|\b_time(?:32|64)\s*\("
     r"|\b_?(?:localtime|gmtime|mktime|ctime|difftime|mkgmtime)(?:32|64)?(?:_s|_r)?\s*\("
+    r"|\b(?:to|from)_time_t\s*\("
+    r"|\btimespec\b"
+    r"|\b(?:nanosleep|clock_gettime)\s*\("
 )
+# String and character literals, emptied before comments are cut, so that a "//" inside
+# a literal ("http://x") does not hide the rest of the line.
+LITERAL = re.compile(r'"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])\'')
+
+
+def code_of(line):
+    """The line without its literals' contents and its // comment."""
+    return LITERAL.sub('""', line).split("//", 1)[0]
 
 
 def top_folder(path, root):
@@ -68,7 +79,7 @@ def time_uses(root):
                 continue
             text = source.read_text(encoding="utf-8", errors="replace")
             for number, line in enumerate(text.splitlines(), 1):
-                code = line.split("//", 1)[0]
+                code = code_of(line)
                 found = TIME_USE.search(code)
                 if found:
                     uses.append(f"{relative}:{number} uses {found.group(0).strip()}")
