@@ -2,7 +2,8 @@
 // The site types the service reports (PageInfo::siteType) and what the program does with
 // a page of each: the one table that the tray tip (ui/status_text), the tray menu
 // (ui/tray_menu) and the watch cycle (app/watch_cycle) read. A new type that behaves like
-// one of these is one row here; a type with no row shows nothing and offers no command.
+// one of these is one row here. A type with no row shows no tip and gets a grey page
+// command; the command itself (ui/item_commands) refuses only "not_supported".
 #include <string>
 
 #include "core/status_colours.h"
