@@ -20,7 +20,7 @@ bool IsDialogCaption(const std::u16string& title) {
   return title == std::u16string(caption.begin(), caption.end());
 }
 
-void RunPageStep(SessionState& session, WatchPorts& ports) {
+void RunPageStep(SessionState& session, WatchPorts& ports, SiteTypeRows rows) {
   const std::u16string title = ports.ForegroundTitle();
   // Empty only when the worker is stopping: no walk, no request.
   if (title.empty()) return;
@@ -39,7 +39,7 @@ void RunPageStep(SessionState& session, WatchPorts& ports) {
   const PageInfo page = ports.ParseSiteInformation(accountId, session.currentUrl.Get());
   if (page.siteItemId.empty()) return;
 
-  const SiteTypeEntry* site = FindSiteType(page.siteType);
+  const SiteTypeEntry* site = FindSiteType(page.siteType, rows);
   if (site == nullptr || !site->watchCycleShowsStatus) return;
   if (!site->mediaItem) {
     ports.ShowPageStatus(page);
@@ -59,7 +59,7 @@ void RunPageStep(SessionState& session, WatchPorts& ports) {
 
 }  // namespace
 
-void RunWatchCycle(SessionState& session, WatchPorts& ports) {
+void RunWatchCycle(SessionState& session, WatchPorts& ports, SiteTypeRows rows) {
   if (session.internetState == kInternetUnreachable) {
     ShowError(session, ports, "Error: no internet access", "Quillory - No internet access.");
     return;
@@ -78,5 +78,5 @@ void RunWatchCycle(SessionState& session, WatchPorts& ports) {
     ports.UpdateTray(kColourWhite, "Quillory", -1);
     session.errorShown = false;
   }
-  RunPageStep(session, ports);
+  RunPageStep(session, ports, rows);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/page_info.h"
+#include "core/site_types.h"
 #include "service/database.h"
 #include "core/status_colours.h"
 
@@ -30,4 +31,5 @@ class WatchPorts {
 
 inline constexpr char kDialogCaption[] = "Quillory - Corvanta";
 
-void RunWatchCycle(SessionState& session, WatchPorts& ports);
+// rows: which site types the cycle shows, and how; tests hand in rows of their own.
+void RunWatchCycle(SessionState& session, WatchPorts& ports, SiteTypeRows rows = kSiteTypeRows);

@@ -4,6 +4,8 @@
 // (ui/tray_menu) and the watch cycle (app/watch_cycle) read. A new type that behaves like
 // one of these is one row here. A type with no row shows no tip and gets a grey page
 // command; the command itself (ui/item_commands) refuses only "not_supported".
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 #include "core/status_colours.h"
@@ -43,9 +45,18 @@ inline constexpr SiteTypeEntry kSiteTypes[] = {
      "Quillory - Profile was messaged on ", kColourRed, true, kColourAmber, "Mark As Sent", "Mark As Unsent", true},
 };
 
+// The rows a consumer reads: the table above, or a test's own rows.
+struct SiteTypeRows {
+  const SiteTypeEntry* first;
+  std::size_t count;
+  const SiteTypeEntry* begin() const { return first; }
+  const SiteTypeEntry* end() const { return first + count; }
+};
+inline constexpr SiteTypeRows kSiteTypeRows{kSiteTypes, std::size(kSiteTypes)};
+
 // The row of that type; null for "not_supported", an empty or any unknown text.
-inline const SiteTypeEntry* FindSiteType(const std::string& type) {
-  for (const SiteTypeEntry& entry : kSiteTypes) {
+inline const SiteTypeEntry* FindSiteType(const std::string& type, SiteTypeRows rows = kSiteTypeRows) {
+  for (const SiteTypeEntry& entry : rows) {
     if (type == entry.type) return &entry;
   }
   return nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,7 @@ class WatchCycleTest : public ::testing::Test {
     session_.accountValid = true;
     session_.accountId.Set("acc");
   }
-  void Cycle() { RunWatchCycle(session_, ports_); }
+  void Cycle(SiteTypeRows rows = kSiteTypeRows) { RunWatchCycle(session_, ports_, rows); }
 
   SessionState session_;
   FakePorts ports_;
@@ -210,14 +211,22 @@ TEST_F(WatchCycleTest, OwnDialogInFrontKeepsTheLastBrowserAddress) {
 
 // The watch cycle keeps no list of its own: every type of the site-type table that says
 // so is shown, the media way or the page way as its row says, and a type without a row
-// is not.
+// is not. Every real row shows its pages, so two rows of the test's own say they do not.
 TEST_F(WatchCycleTest, ShowsThePagesOfEveryTypeTheSiteTypeTableSaysItShows) {
+  std::vector<SiteTypeEntry> rows(std::begin(kSiteTypes), std::end(kSiteTypes));
+  for (const char* hidden : {"hidden_page", "hidden_media"}) {
+    SiteTypeEntry row = kSiteTypes[0];
+    row.type = hidden;
+    row.mediaItem = std::string(hidden) == "hidden_media";
+    row.watchCycleShowsStatus = false;
+    rows.push_back(row);
+  }
   struct Type {
     std::string type;
     const SiteTypeEntry* row;
   };
   std::vector<Type> types;
-  for (const SiteTypeEntry& row : kSiteTypes) types.push_back({row.type, &row});
+  for (const SiteTypeEntry& row : rows) types.push_back({row.type, &row});
   for (const char* unknown : {"not_supported", "", "Profile", "forum"}) types.push_back({unknown, nullptr});
   int item = 0;
   for (const Type& t : types) {
@@ -227,7 +236,7 @@ TEST_F(WatchCycleTest, ShowsThePagesOfEveryTypeTheSiteTypeTableSaysItShows) {
     ports_.title = u"Item " + std::u16string(1, static_cast<char16_t>(u'a' + ++item)) + u" - Browser";
     ports_.address = "https://site.example.test/item/" + std::to_string(item);
     ports_.page = Page(t.type.c_str(), "7", 0);
-    Cycle();
+    Cycle(SiteTypeRows{rows.data(), rows.size()});
     const bool shown = t.row != nullptr && t.row->watchCycleShowsStatus;
     EXPECT_EQ(ports_.pageStatus.size(), shown && !t.row->mediaItem ? 1u : 0u);
     EXPECT_EQ(ports_.mediaStatus.size(), shown && t.row->mediaItem ? 1u : 0u);
