@@ -8,12 +8,24 @@
 # passes on as they grow and ends with the program, with its exit status.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-out=$(mktemp)
-err=$(mktemp)
+prefix=${WINEPREFIX:-$here/../build/windows-x64/wineprefix}
+# The output files live beside the prefix, one pair per run (the executable, its test
+# filter and this script's id). scripts/wine_session.sh sweeps the folder when a session
+# starts: ctest's time-out kills this script with SIGKILL, which no trap sees.
+outputs="$prefix.test-output"
+mkdir -p "$outputs"
+filter=""
+for arg in "$@"; do
+  case $arg in --gtest_filter=*) filter=${arg#--gtest_filter=} ;; esac
+done
+name=$(basename "$1" .exe)${filter:+-$filter}
+name=$(printf '%s' "$name" | tr -c 'A-Za-z0-9._-' '_' | cut -c1-120)-$$
+out="$outputs/$name.out"
+err="$outputs/$name.err"
 trap 'rm -f "$out" "$err"' EXIT
 "$here/wine-run.sh" "$@" >"$out" 2>"$err" &
 program=$!
-# A stop of this script (ctest's time-out) stops the program too.
+# An interrupt or a TERM (Ctrl-C, a caller's kill) stops the program too.
 trap 'kill "$program" 2>/dev/null' TERM INT HUP
 tail -n +1 -s 0.2 -f --pid="$program" "$out" &
 out_tail=$!

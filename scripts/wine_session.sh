@@ -31,6 +31,8 @@ wine_session_start() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEPREFIX=$wine_session_prefix
   [ "$wine_session_mode" = test ] && rm -rf "$wine_session_prefix"
+  # Output files of test runs that ctest killed on a time-out (cmake/wine-test-run.sh).
+  rm -rf "$wine_session_prefix.test-output"
   mkdir -p "$wine_session_prefix"
   if [ "$wine_session_mode" = test ] || [ -z "${DISPLAY:-}" ]; then
     start_xvfb || { echo "could not start Xvfb" >&2; return 1; }
