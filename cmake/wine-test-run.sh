@@ -6,6 +6,12 @@
 # the end of those pipes, so a test that happened to start them seemed never to end while
 # other tests kept the server up. Here the program writes to files, which this script
 # passes on as they grow and ends with the program, with its exit status.
+#
+# The price: a process the test leaves running no longer holds ctest's pipe, so it no
+# longer shows as a time-out. Such a leftover is not noticed here; Wine's own processes
+# live as long as the server, and tests running side by side share one prefix, so no
+# list of the prefix's processes taken at this point could tell a leftover from a
+# neighbour's program.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=${WINEPREFIX:-$here/../build/windows-x64/wineprefix}
