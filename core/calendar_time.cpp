@@ -5,6 +5,10 @@
 // time_t is 32 bits in the i686 build (MinGW's default, which its threads library is
 // built with), so nothing here goes through it: the 64-bit types and functions only.
 static_assert(sizeof(__time64_t) == 8, "__time64_t must be 64 bits wide");
+// The runtime's own width is the pointer's (MinGW: 32 bits in i686, 64 in x64). A define
+// that widens time_t (__MINGW_USE_VC2005_COMPAT) fails here, on machines that cannot run
+// the i686 tests too; tests/core/timed_wait_win_test.cpp shows what it breaks.
+static_assert(sizeof(std::time_t) == sizeof(void*), "time_t must keep the threads library's width");
 
 // _time64, _localtime64_s, _gmtime64_s: msvcrt's 64-bit forms (documented range
 // 1970-01-01 to 3000-12-31 UTC; "localtime_s, _localtime32_s, _localtime64_s").
