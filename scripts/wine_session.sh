@@ -44,7 +44,7 @@ wine_session_stop() {
   if [ -n "$wine_session_prefix" ]; then
     WINEPREFIX=$wine_session_prefix "$wineserver_bin" -k >/dev/null 2>&1
     WINEPREFIX=$wine_session_prefix "$wineserver_bin" -w >/dev/null 2>&1
-    [ "$wine_session_mode" = test ] && rm -rf "$wine_session_prefix"
+    [ "$wine_session_mode" = test ] && rm -rf "$wine_session_prefix" "$wine_session_prefix.test-output"
     wine_session_prefix=""
   fi
   if [ -n "$xvfb_pid" ]; then
