@@ -13,3 +13,20 @@ std::string RetrieveDataUrl(const std::string& url, bool& answered);
 // the default of a thread that never calls this: 45 s in all, within which connecting
 // may take 15 s and sending or receiving 30 s.
 void LimitRequestsOfThisThread(unsigned totalMs);
+
+// While it lives, bounds the requests of the calling thread to `totalMs` in all, on top
+// of each request's own limit: a request begun with little of it left gets only that
+// much, and one begun when it is spent fails at once with ERROR_INTERNET_TIMEOUT (12002),
+// before it connects, as if it had got no answer. For a window's thread, one per message
+// handled. A budget made while another lives (a message handled in a modal loop that a
+// handler runs, such as a menu's) is its own, and the outer one counts on afterwards.
+class RequestBudget {
+ public:
+  explicit RequestBudget(unsigned totalMs);
+  ~RequestBudget();
+  RequestBudget(const RequestBudget&) = delete;
+  RequestBudget& operator=(const RequestBudget&) = delete;
+
+ private:
+  unsigned long long enclosingEnd_;  // the enclosing budget's end, 0 for none
+};

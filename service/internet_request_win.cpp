@@ -43,6 +43,8 @@ constexpr DWORD kConnectTimeoutMs = 15000;
 constexpr DWORD kReceiveTimeoutMs = 30000;
 
 thread_local unsigned t_requestLimitMs = 0;
+// When the budget of the thread's current message ends (GetTickCount64), 0 for none.
+thread_local ULONGLONG t_budgetEnd = 0;
 std::atomic<long> g_outstanding{0};
 
 void Release(Context* context) {
@@ -154,13 +156,27 @@ void SetTimeout(HINTERNET handle, DWORD option, DWORD milliseconds) {
   InternetSetOptionA(handle, option, &milliseconds, sizeof milliseconds);
 }
 
+// The request's own limit, cut to what is left of the thread's budget.
+DWORD RequestDeadlineMs(ULONGLONG now) {
+  const DWORD limit = t_requestLimitMs != 0 ? t_requestLimitMs : kWholeDeadlineMs;
+  if (t_budgetEnd == 0) return limit;
+  return t_budgetEnd <= now ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(limit, t_budgetEnd - now));
+}
+
 }  // namespace
 
 void LimitRequestsOfThisThread(unsigned totalMs) { t_requestLimitMs = totalMs; }
 
+RequestBudget::RequestBudget(unsigned totalMs) : enclosingEnd_(t_budgetEnd) {
+  // Never 0, which would mean no budget at all.
+  t_budgetEnd = std::max<ULONGLONG>(GetTickCount64() + totalMs, 1);
+}
+
+RequestBudget::~RequestBudget() { t_budgetEnd = enclosingEnd_; }
+
 InternetRequest::InternetRequest()
-    : deadlineMs_(t_requestLimitMs != 0 ? t_requestLimitMs : kWholeDeadlineMs),
-      start_(GetTickCount64()),
+    : start_(GetTickCount64()),
+      deadlineMs_(RequestDeadlineMs(start_)),
       cancel_(CThread::StopSignalOfThisThread()),
       context_(new Context) {
   ++g_outstanding;

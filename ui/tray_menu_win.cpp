@@ -61,6 +61,22 @@ void AdjustPageMenu(HMENU popup, const TrayMenuModel& model) {
   if (!model.itemCommandEnabled) Grey(popup, ID_TRAY_ITEM_COMMAND);
 }
 
+// For a hidden `dialog` still in front after the menu: the foreground goes back to
+// `before` (the window in front before the menu), and the dialog's controls lose the
+// keyboard focus, so that no key meant for another window reaches them.
+void GiveUpTheKeyboard(HWND dialog, HWND before) {
+  // A click elsewhere already activated another window; a shown dialog is the user's.
+  if (IsWindowVisible(dialog) || GetForegroundWindow() != dialog) return;
+  // Allowed: this process is the foreground one (SetForegroundWindow, Remarks).
+  // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-setforegroundwindow
+  if (before != nullptr && before != dialog && IsWindow(before)) SetForegroundWindow(before);
+  // Still active (nothing to go back to, or it was refused): the dialog manager put the
+  // focus on its first tab stop when it was activated; with no focus, keys reach the
+  // active window as system keys, which press no button (WM_SYSKEYDOWN).
+  HWND focus = GetFocus();
+  if (focus != nullptr && (focus == dialog || IsChild(dialog, focus))) SetFocus(nullptr);
+}
+
 }  // namespace
 
 UniqueMenu LoadTrayMenu(const TrayMenuModel& model, HINSTANCE module) {
@@ -76,6 +92,7 @@ UniqueMenu LoadTrayMenu(const TrayMenuModel& model, HINSTANCE module) {
 }
 
 void TrackTrayMenu(HWND dialog, POINT where, HMENU menu) {
+  const HWND before = GetForegroundWindow();
   // Works while the dialog is hidden too; without it the menu would stay open when the
   // user clicks elsewhere.
   SetForegroundWindow(dialog);
@@ -85,6 +102,7 @@ void TrackTrayMenu(HWND dialog, POINT where, HMENU menu) {
   // may fail to close. TrackPopupMenu, Remarks:
   // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-trackpopupmenu
   PostMessageW(dialog, WM_NULL, 0, 0);
+  GiveUpTheKeyboard(dialog, before);
 }
 
 void ShowTrayMenu(HWND dialog, POINT where, ItemService& service) {

@@ -21,7 +21,8 @@ UniqueMenu LoadTrayMenu(const TrayMenuModel& model, HINSTANCE module);
 
 // Shows the popup of a loaded menu with its left edge at where.x and top at where.y,
 // owned by `dialog`, which is brought to the front first so that a click elsewhere
-// closes the menu. Returns when the menu has closed.
+// closes the menu. Returns when the menu has closed; a hidden `dialog` then keeps
+// neither the foreground (it goes back to the window in front before) nor the focus.
 void TrackTrayMenu(HWND dialog, POINT where, HMENU menu);
 
 // Builds the menu for the current page as `service` tells it, shows it and destroys it.

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "service/service_base_url.h"
@@ -61,6 +62,9 @@ struct Tracking {
   std::vector<WPARAM> keys;          // posted to the menu, one per timer tick, then it is closed
   std::vector<UINT> commands;        // WM_COMMAND ids received
   bool nullPosted = false;           // WM_NULL found in the owner's queue after the menu
+  // Given the focus while the menu is up, as Windows' dialog manager gives it to the first
+  // tab stop when the menu's SetForegroundWindow activates the dialog (Wine does not).
+  HWND focusWhileShown = nullptr;
 };
 Tracking g_tracking;
 
@@ -76,6 +80,7 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_TIMER:
       if (wParam == kCloseTimer) {
+        if (g_tracking.focusWhileShown) SetFocus(std::exchange(g_tracking.focusWhileShown, nullptr));
         if (HWND menuWindow = FindWindowA("#32768", nullptr)) GetWindowRect(menuWindow, &g_tracking.menuWindow);
         if (!g_tracking.keys.empty()) {
           PostMessageA(hwnd, WM_KEYDOWN, g_tracking.keys.front(), 0);
@@ -276,6 +281,47 @@ TEST_F(TrayMenuWinTest, UnsupportedPageGetsTheGreyEntryWithoutAnyRequest) {
   EXPECT_THAT(server.Requests(), IsEmpty());
   RegistryDelete(HKEY_CURRENT_USER, "Software\\Quillory", "ServiceBaseUrl");
   ReadServiceBaseUrl();
+}
+
+// The menu makes the dialog the foreground window even while it is hidden, and Windows
+// then gives the focus to its first tab stop: the user's next keys, meant for the window
+// that was in front, would go to the hidden dialog. After the menu the foreground goes
+// back to that window and the hidden dialog keeps no focus; a shown dialog keeps both.
+TEST_F(TrayMenuWinTest, AHiddenOwnerKeepsNeitherTheForegroundNorTheFocusAfterTheMenu) {
+  HWND browser = CreateWindowExA(0, "QuilloryTrayMenuOwner", "Page - Browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
+                                 200, 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(browser, nullptr);
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 100, 20, owner_, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(edit, nullptr);
+  g_session.currentUrl.Set("https://elsewhere.example.test/");  // no request
+  struct Case {
+    const char* name;
+    bool ownerShown;
+    HWND foregroundAfter;
+    HWND focusAfter;
+  } cases[] = {
+      {"hidden", false, browser, nullptr},
+      {"shown: the options are the user's", true, owner_, edit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowWindow(owner_, c.ownerShown ? SW_SHOW : SW_HIDE);
+    SetForegroundWindow(browser);
+    ASSERT_EQ(GetForegroundWindow(), browser);
+    g_tracking.focusWhileShown = edit;
+
+    Show(POINT{10, 10}, nullptr);
+
+    ASSERT_NE(g_tracking.popup, nullptr) << "the menu was shown";
+    EXPECT_EQ(g_tracking.focusWhileShown, nullptr) << "the focus was given while the menu was up";
+    EXPECT_EQ(GetForegroundWindow(), c.foregroundAfter);
+    HWND focus = GetFocus();
+    EXPECT_EQ(focus != nullptr && (focus == owner_ || IsChild(owner_, focus)) ? focus : nullptr, c.focusAfter);
+    g_tracking = Tracking();
+  }
+  ShowWindow(owner_, SW_HIDE);
+  DestroyWindow(browser);
 }
 
 }  // namespace
