@@ -21,7 +21,7 @@ if [ -n "${QUILLORY_EXPECT_ACP:-}" ] && [ "$acp" != "$QUILLORY_EXPECT_ACP" ]; th
   exit 1
 fi
 # Any other version is offered; this one differs from the program's whatever it is.
-start_quillory --no-settings --current-version "$QUILLORY_VERSION.1"
+start_quillory --current-version "$QUILLORY_VERSION.1"
 quillory=$program_pid
 
 if window_tool wait-message-box "$dialog" "An update is available. Would you like to download it?" 30; then
