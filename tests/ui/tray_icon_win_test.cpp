@@ -527,6 +527,8 @@ BOOL ReenterDuringCall(DWORD message, NOTIFYICONDATAA* record) {
   return ObserveShell(message, record);
 }
 
+// Calls asked for while the shell waits act after that call; the removal (the end of the
+// session, after whose handler the process may end) acts at once, nested in it.
 TEST_F(TrayIconTest, CallsReenteredWhileTheShellWaitsActAfterThatCall) {
   g_forwardToShell = false;
   struct Case {
@@ -549,10 +551,11 @@ TEST_F(TrayIconTest, CallsReenteredWhileTheShellWaitsActAfterThatCall) {
       // "TaskbarCreated" inside shutdown's delete: the icon is not added back.
       {"rebuild during shutdown", NIM_DELETE, kRebuild, [window] { CreateTrayIcon(window); },
        [] { RemoveAndDeleteTrayIcon(); }, {NIM_DELETE}, {"INFO Tray icon removed"}, true},
-      // The end of the session inside start-up's add: deleted right after it, and
-      // start-up finds the icon removed for good.
+      // The end of the session inside start-up's add: deleted before its handler returns
+      // (here, where the handler runs before the call, the deletion is written down
+      // first), and start-up finds the icon removed for good.
       {"shutdown during start-up's add", NIM_ADD, kShutdown, [] {}, [window] { CreateTrayIcon(window); },
-       {NIM_ADD, NIM_DELETE}, {"INFO Tray icon created", "INFO Tray icon removed"}, true},
+       {NIM_DELETE, NIM_ADD}, {"INFO Tray icon removed", "INFO Tray icon created"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
