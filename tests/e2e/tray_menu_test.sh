@@ -43,11 +43,12 @@ opened="$work/opened.txt"
   /d "\"$(printf 'Z:%s' "$WINDOW_TOOL" | tr / '\\')\" record-args \"$(printf 'Z:%s' "$opened" | tr / '\\')\" \"%1\"" >/dev/null
 window_tool post-message "$dialog" 0x83E8 0 0x0204
 window_tool close-menu 10 || fail "no menu after a right click"
-window_tool key "$dialog" 160 0x0D  # Enter in the e-mail box
-for command in 140 142 143; do window_tool post-command "$dialog" "$command"; done
-sleep 2
+window_tool post-command "$dialog" 142  # "Update" would put the stored ID into its box
+sleep 1
 [ "$(window_tool control-text "$dialog" 161 | tr -d '\r')" = "" ] && pass "the hidden Update button showed no ID" ||
   fail "the hidden ID box shows '$(window_tool control-text "$dialog" 161)'"
+window_tool key "$dialog" 160 0x0D  # Enter in the e-mail box
+for command in 140 143; do window_tool post-command "$dialog" "$command"; done
 # A command posted after those shows they were all handled.
 window_tool post-command "$dialog" 182
 wait_output 10 '^1 1' window_tool control-state "$dialog" 160 || fail "the options never showed"
