@@ -270,6 +270,8 @@ void CDialogMain::OnTimer(UINT_PTR timerId) {
   ports.showOptions = [this] { ShowOptions(); };
   ports.probeService = [] { return ProbeServiceReachable(ServiceBaseUrl() + "/access/internet-check.php"); };
   ports.signIn = [] { SignIn(); };
+  ports.signInLeft = [] { return WhatSignInLeft(); };
+  ports.fetchListsLeft = [] { FetchListsLeft(); };
   ports.checkForNewVersion = [] { g_utilities.CheckForNewVersion(); };
   ports.shutdownBegun = [] { return theApp.ShutdownBegun(); };
   RunMainWindowTick(g_firstTick, g_session, ports);

@@ -22,9 +22,24 @@ void RunMainWindowTick(bool& firstTick, SessionState& session, const MainWindowT
     if (session.email.empty()) ports.showOptions();
     return;
   }
-  if (session.internetState == kInternetUnreachable && ports.probeService()) {
+  const bool wasUnreachable = session.internetState == kInternetUnreachable;
+  if (wasUnreachable) {
+    if (!ports.probeService()) return;
     session.internetState = kInternetReachable;
-    ports.signIn();
+  }
+  // Lists cut short by the message's request budget come one tick at a time, without
+  // asking for the account again: a whole sign-in might never fit in one budget.
+  switch (ports.signInLeft()) {
+    case SignInLeft::kLists:
+      ports.fetchListsLeft();
+      break;
+    case SignInLeft::kWholeAgain:
+      ports.signIn();
+      break;
+    case SignInLeft::kNothing:
+      // The connection came back: sign in again.
+      if (wasUnreachable) ports.signIn();
+      break;
   }
   if (session.updateCheckDone == 0 && session.internetState != kInternetUnreachable) ports.checkForNewVersion();
 }

@@ -4,6 +4,8 @@
 // passes in what it can do (its ports); main thread only.
 #include <functional>
 
+#include "app/sign_in.h"
+
 struct SessionState;
 
 // What start-up can do. A shell call (the tray icon's) waits in a sent message, and
@@ -34,6 +36,9 @@ struct MainWindowTickPorts {
   // True when the service's check address could be opened.
   std::function<bool()> probeService;
   std::function<void()> signIn;
+  // What the last sign-in left undone, and the fetch of the lists it left.
+  std::function<SignInLeft()> signInLeft;
+  std::function<void()> fetchListsLeft;
   std::function<void()> checkForNewVersion;
   std::function<bool()> shutdownBegun;
 };
@@ -43,6 +48,8 @@ struct MainWindowTickPorts {
 // hides the window, and shows the options when no e-mail address is stored: showing and
 // hiding may wait on the window manager, so that tick makes no request. Later ticks
 // probe the service while it is unreachable (a success marks it reachable and signs in
-// again), then make the update check until it has had an answer, but never while the
-// service is unreachable: then the probe is the tick's one request.
+// again), and finish what the last sign-in left undone: only the lists when its lookup
+// was answered, else the whole sign-in. Then they make the update check until it has
+// had an answer, but never while the service is unreachable: then the probe is the
+// tick's one request.
 void RunMainWindowTick(bool& firstTick, SessionState& session, const MainWindowTickPorts& ports);

@@ -13,6 +13,18 @@ std::string CDatabase::Fetch(const char* script, const char* method, QueryParams
   return connection_.httpGet(ServiceUrl(connection_.baseUrl(), script, method, params, appVersion));
 }
 
+std::string CDatabase::FetchNoting(const char* script, const char* method, QueryParams params,
+                                   AppVersion appVersion, bool& answered) const {
+  answered = false;
+  const std::string url = ServiceUrl(connection_.baseUrl(), script, method, params, appVersion);
+  if (!connection_.httpGetNoting) {
+    std::string body = connection_.httpGet(url);
+    answered = true;
+    return body;
+  }
+  return connection_.httpGetNoting(url, answered);
+}
+
 std::string CDatabase::FetchText(const char* script, const char* method, QueryParams params,
                                  AppVersion appVersion) const {
   try {
@@ -28,14 +40,10 @@ std::string CDatabase::GetAccountId(const std::string& email, const std::string&
 }
 
 AccountLookup CDatabase::LookUpAccount(const std::string& email, const std::string& id) const {
-  if (!connection_.httpGetNoting) return {GetAccountId(email, id), true};
   AccountLookup lookup;
-  lookup.answered = false;
   try {
-    lookup.accountId = connection_.httpGetNoting(ServiceUrl(connection_.baseUrl(), service_path::kWebAccount,
-                                                            "get_account_id", {{"reg_email", email}, {"reg_id", id}},
-                                                            AppVersion::kSent),
-                                                 lookup.answered);
+    lookup.accountId = FetchNoting(service_path::kWebAccount, "get_account_id", {{"reg_email", email}, {"reg_id", id}},
+                                   AppVersion::kSent, lookup.answered);
   } catch (const std::exception&) {
     return {std::string(), false};  // reads as nothing received, like any transport failure
   }

@@ -54,6 +54,10 @@ class CDatabase {
   // Builds a request URL and fetches it; for the other service classes. May throw only
   // what the connection throws.
   std::string Fetch(const char* script, const char* method, QueryParams params, AppVersion appVersion) const;
+  // The same, saying in `answered` whether anything came back at all (false before the
+  // request is made, so a throw leaves it false).
+  std::string FetchNoting(const char* script, const char* method, QueryParams params, AppVersion appVersion,
+                          bool& answered) const;
 
  private:
   // Fetch for the requests whose answer is plain text or ignored: nothing escapes.

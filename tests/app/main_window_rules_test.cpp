@@ -21,6 +21,7 @@ struct FakeWindow {
   bool workerStarts = true;
   bool probeSucceeds = false;
   int internetStateAfterSignIn = kInternetReachable;
+  SignInLeft signInLeft = SignInLeft::kNothing;
   SessionState* session = nullptr;
 
   void Call(const std::string& name) {
@@ -59,6 +60,8 @@ struct FakeWindow {
       Call("signIn");
       session->internetState = internetStateAfterSignIn;
     };
+    ports.signInLeft = [this] { return signInLeft; };
+    ports.fetchListsLeft = [this] { Call("fetchListsLeft"); };
     ports.checkForNewVersion = [this] { Call("checkForNewVersion"); };
     ports.shutdownBegun = [this] { return shutdown; };
     return ports;
@@ -149,6 +152,39 @@ TEST(RunMainWindowTick, WhatEachTickAsksFor) {
     EXPECT_EQ(window.calls, c.calls);
     EXPECT_EQ(session.internetState.load(), c.internetStateAfter);
     EXPECT_EQ(firstTick, c.firstTick && c.shutdown) << "only a tick that ran clears the first-tick flag";
+  }
+}
+
+// What the last sign-in left is done once the service is not known to be unreachable:
+// only the lists when its lookup was answered, else the whole sign-in.
+TEST(RunMainWindowTick, FinishesWhatTheLastSignInLeft) {
+  struct Case {
+    const char* name;
+    int internetState;
+    bool probeSucceeds;
+    SignInLeft left;
+    Calls calls;
+  } cases[] = {
+      {"lists left, reachable", kInternetReachable, false, SignInLeft::kLists, {"fetchListsLeft"}},
+      {"lists left, back online", kInternetUnreachable, true, SignInLeft::kLists, {"probe", "fetchListsLeft"}},
+      {"lists left, still unreachable", kInternetUnreachable, false, SignInLeft::kLists, {"probe"}},
+      {"lookup left, reachable", kInternetReachable, false, SignInLeft::kWholeAgain, {"signIn"}},
+      {"lookup left, back online", kInternetUnreachable, true, SignInLeft::kWholeAgain, {"probe", "signIn"}},
+      {"nothing left, reachable", kInternetReachable, false, SignInLeft::kNothing, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionState session;
+    session.email = "a@b.c";
+    session.internetState = c.internetState;
+    session.updateCheckDone = 1;
+    FakeWindow window;
+    window.session = &session;
+    window.probeSucceeds = c.probeSucceeds;
+    window.signInLeft = c.left;
+    bool firstTick = false;
+    RunMainWindowTick(firstTick, session, window.TickPorts());
+    EXPECT_EQ(window.calls, c.calls);
   }
 }
 
