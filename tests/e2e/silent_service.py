@@ -3,13 +3,16 @@
 answers 200 with a long body one byte every half second. With --upstream URL it answers
 as the service at URL instead (forwarding each request to it), except requests whose
 target holds one of the texts given with --hold (comma-separated), which it holds as
-above: a service that stops answering some of its methods.
+above: a service that stops answering some of its methods. With --hold-ms MS as well it
+answers those too, as the upstream service does, once it has held them MS ms: a slow
+service.
 
-Usage: silent_service.py PORT_FILE [PORT] [--trickle] [--upstream URL --hold TEXT[,TEXT]]
+Usage: silent_service.py PORT_FILE [PORT] [--trickle]
+                         [--upstream URL --hold TEXT[,TEXT] [--hold-ms MS]]
 Listens on 127.0.0.1 (PORT, or a free port), writes the port to PORT_FILE, and prints
 "accepted" for each connection, "request <target>" for each request it reads, and
 "held <ms> <epoch ms>" once the connection is closed: how long it was open, and when it
-was closed.
+was closed; "answered <target>" for a held request answered after its hold.
 """
 import http.client
 import selectors
@@ -22,6 +25,7 @@ args = []
 trickle = False
 upstream = None
 hold = []
+hold_ms = None
 argv = sys.argv[1:]
 while argv:
     arg = argv.pop(0)
@@ -31,6 +35,8 @@ while argv:
         upstream = urllib.parse.urlsplit(argv.pop(0))
     elif arg == "--hold":
         hold = [text for text in argv.pop(0).split(",") if text]
+    elif arg == "--hold-ms":
+        hold_ms = int(argv.pop(0))
     else:
         args.append(arg)
 
@@ -47,6 +53,7 @@ accepted_at = {}
 received = {}
 held = set()  # connections whose request is being held
 next_byte_at = {}  # trickling connections: when their next byte is due
+answer_at = {}  # held connections of a slow service: (when to answer, target)
 
 
 def close(connection):
@@ -54,13 +61,16 @@ def close(connection):
     received.pop(connection, None)
     held.discard(connection)
     next_byte_at.pop(connection, None)
+    answer_at.pop(connection, None)
     watch.unregister(connection)
     connection.close()
     print("held %d %d" % (round((time.monotonic() - opened) * 1000), round(time.time() * 1000)), flush=True)
 
 
 def forward(connection, target):
-    """Answers with what the upstream service answers, then closes the connection."""
+    """Answers with what the upstream service answers, then closes the connection; true
+    when the answer was sent."""
+    sent = False
     client = http.client.HTTPConnection(upstream.hostname, upstream.port, timeout=30)
     try:
         client.request("GET", target)
@@ -69,11 +79,13 @@ def forward(connection, target):
         head = "HTTP/1.1 %d %s\r\nContent-Type: %s\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % (
             answer.status, answer.reason, answer.getheader("Content-Type", "text/plain"), len(body))
         connection.sendall(head.encode("latin-1") + body)
+        sent = True
     except OSError:
         pass
     finally:
         client.close()
     close(connection)
+    return sent
 
 
 while True:
@@ -104,11 +116,18 @@ while True:
             forward(connection, target)
             continue
         held.add(connection)
-        if trickle:
+        if hold_ms is not None:
+            answer_at[connection] = (time.monotonic() + hold_ms / 1000, target)
+        elif trickle:
             connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
                                b"Content-Length: 100000\r\nConnection: close\r\n\r\n")
             next_byte_at[connection] = time.monotonic() + 0.5
     now = time.monotonic()
+    for connection, (due, target) in list(answer_at.items()):
+        if now >= due:
+            del answer_at[connection]
+            if forward(connection, target):
+                print("answered %s" % target, flush=True)
     for connection, due in list(next_byte_at.items()):
         if now >= due:
             try:
