@@ -174,9 +174,12 @@ RequestBudget::RequestBudget(unsigned totalMs) : enclosingEnd_(t_budgetEnd) {
 
 RequestBudget::~RequestBudget() { t_budgetEnd = enclosingEnd_; }
 
+bool RequestBudgetOfThisThreadSpent() { return t_budgetEnd != 0 && t_budgetEnd <= GetTickCount64(); }
+
 InternetRequest::InternetRequest()
     : start_(GetTickCount64()),
       deadlineMs_(RequestDeadlineMs(start_)),
+      deferred_(deadlineMs_ == 0 && t_budgetEnd != 0),
       cancel_(CThread::StopSignalOfThisThread()),
       context_(new Context) {
   ++g_outstanding;
