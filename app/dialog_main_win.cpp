@@ -91,6 +91,11 @@ LRESULT CDialogMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, bool
     ContinueItemCommands(GetSafeHwnd(), WM_APP_CONTINUE_ITEM_COMMAND);
     return 0;
   }
+  if (message == WM_APP_TRAY_MENU_CLOSED) {
+    handled = true;
+    HandBackTheKeyboard(GetSafeHwnd(), wParam);
+    return 0;
+  }
   if (message == kTrayIconCallbackMessage) {
     handled = true;
     return HandleTrayIconMessage(GetSafeHwnd(), lParam, {[this] { ShowOptions(); }, [this] { ShowMenu(); }});
