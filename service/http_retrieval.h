@@ -44,3 +44,5 @@ class RequestBudget {
 // True while a RequestBudget of the calling thread lives and is spent: a request begun
 // now would be deferred.
 bool RequestBudgetOfThisThreadSpent();
+// True while a RequestBudget of the calling thread lives with less than `ms` left.
+bool RequestBudgetOfThisThreadBelow(unsigned ms);

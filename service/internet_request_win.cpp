@@ -174,7 +174,11 @@ RequestBudget::RequestBudget(unsigned totalMs) : enclosingEnd_(t_budgetEnd) {
 
 RequestBudget::~RequestBudget() { t_budgetEnd = enclosingEnd_; }
 
-bool RequestBudgetOfThisThreadSpent() { return t_budgetEnd != 0 && t_budgetEnd <= GetTickCount64(); }
+bool RequestBudgetOfThisThreadSpent() { return RequestBudgetOfThisThreadBelow(1); }
+
+bool RequestBudgetOfThisThreadBelow(unsigned ms) {
+  return t_budgetEnd != 0 && t_budgetEnd < GetTickCount64() + ms;
+}
 
 InternetRequest::InternetRequest()
     : start_(GetTickCount64()),

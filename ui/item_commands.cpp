@@ -168,8 +168,9 @@ ItemCommandRun RunItemCommand(unsigned commandId, ItemService& service, const It
 
 ItemCommandRun ContinueItemCommand(ItemCommandProgress& progress, ItemService& service,
                                    const ItemCommandOutput& output) {
-  // A request that was sent and got no answer ends the command, as always; one that would
-  // not even be sent waits for a later message with a budget of its own.
+  // A request that was sent and got no answer ends the command, as always; with too little
+  // of the message's budget left for the next one, the command waits for a later message
+  // with a budget of its own.
   do {
     if (service.BudgetSpent()) return ItemCommandRun::kDeferred;
   } while (TakeStep(progress, service, output));

@@ -22,8 +22,8 @@ struct SessionState;
 class ItemService {
  public:
   virtual ~ItemService() = default;
-  // True when a request begun now would not be sent, since the budget of the message
-  // being handled is spent. The commands then stop between two requests and go on later.
+  // True when the budget of the message being handled has too little left for another
+  // request. The commands then stop between two requests and go on at a later message.
   virtual bool BudgetSpent() = 0;
   // The page behind the address the watch cycle last took up.
   virtual PageInfo IdentifyCurrentPage() = 0;
@@ -42,8 +42,8 @@ class ItemService {
 // account id, supported sites and current address read at each call.
 class SessionItemService : public ItemService {
  public:
-  // `budgetSpent` tells whether the calling thread's request budget is spent; none for a
-  // thread without one.
+  // `budgetSpent` tells whether the calling thread's request budget has too little left
+  // for another request; none for a thread without one.
   SessionItemService(const CBrowser& browser, const CDatabase& database, const SessionState& session,
                      std::function<bool()> budgetSpent = nullptr)
       : browser_(browser), database_(database), session_(session), budgetSpent_(std::move(budgetSpent)) {}
@@ -95,7 +95,7 @@ struct ItemCommandProgress {
 enum class ItemCommandRun {
   kNotAnItemCommand,  // nothing sent
   kEnded,             // done, or stopped for good (no answer, nothing to change)
-  kDeferred,          // the budget was spent before the next request: continue with `progress`
+  kDeferred,          // too little budget left for the next request: continue with `progress`
 };
 
 // Runs the command with that menu id. Each command identifies the page afresh, changes the

@@ -12,6 +12,13 @@
 
 namespace {
 
+// A step of a command begins only with this much of the message's budget left: a request
+// cut by the budget counts as unanswered and ends the command, and one begun with less
+// would be cut against a slow service that does answer.
+constexpr unsigned kStepBudgetMs = 2000;
+
+bool TooLittleBudgetForAStep() { return RequestBudgetOfThisThreadBelow(kStepBudgetMs); }
+
 // Commands waiting for a message with budget left; the front one is under way.
 std::deque<ItemCommandProgress> g_waiting;
 
@@ -22,7 +29,7 @@ ItemCommandOutput ProgramOutput() {
 }
 
 void RunWaiting(HWND window, UINT continueMessage) {
-  SessionItemService service(g_browser, g_database, g_session, &RequestBudgetOfThisThreadSpent);
+  SessionItemService service(g_browser, g_database, g_session, &TooLittleBudgetForAStep);
   const ItemCommandOutput output = ProgramOutput();
   while (!g_waiting.empty()) {
     if (ContinueItemCommand(g_waiting.front(), service, output) == ItemCommandRun::kDeferred) {

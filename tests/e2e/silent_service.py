@@ -3,9 +3,10 @@
 answers 200 with a long body one byte every half second. With --upstream URL it answers
 as the service at URL instead (forwarding each request to it), except requests whose
 target holds one of the texts given with --hold (comma-separated), which it holds as
-above: a service that stops answering some of its methods.
+above: a service that stops answering some of its methods. With --delay MS as well, every
+forwarded answer is sent MS milliseconds after its request came: a slow service.
 
-Usage: silent_service.py PORT_FILE [PORT] [--trickle] [--upstream URL --hold TEXT[,TEXT]]
+Usage: silent_service.py PORT_FILE [PORT] [--trickle] [--upstream URL [--hold TEXT[,TEXT]] [--delay MS]]
 Listens on 127.0.0.1 (PORT, or a free port), writes the port to PORT_FILE, and prints
 "accepted" for each connection, "request <target>" for each request it reads, and
 "held <ms> <epoch ms>" once the connection is closed: how long it was open, and when it
@@ -22,6 +23,7 @@ args = []
 trickle = False
 upstream = None
 hold = []
+delay = 0.0
 argv = sys.argv[1:]
 while argv:
     arg = argv.pop(0)
@@ -29,6 +31,8 @@ while argv:
         trickle = True
     elif arg == "--upstream":
         upstream = urllib.parse.urlsplit(argv.pop(0))
+    elif arg == "--delay":
+        delay = int(argv.pop(0)) / 1000.0
     elif arg == "--hold":
         hold = [text for text in argv.pop(0).split(",") if text]
     else:
@@ -47,6 +51,7 @@ accepted_at = {}
 received = {}
 held = set()  # connections whose request is being held
 next_byte_at = {}  # trickling connections: when their next byte is due
+forward_at = {}  # delayed connections: when to forward their request, and its target
 
 
 def close(connection):
@@ -54,6 +59,7 @@ def close(connection):
     received.pop(connection, None)
     held.discard(connection)
     next_byte_at.pop(connection, None)
+    forward_at.pop(connection, None)
     watch.unregister(connection)
     connection.close()
     print("held %d %d" % (round((time.monotonic() - opened) * 1000), round(time.time() * 1000)), flush=True)
@@ -93,7 +99,7 @@ while True:
         if not data:
             close(connection)
             continue
-        if connection in held:
+        if connection in held or connection in forward_at:
             continue
         received[connection] += data
         if b"\r\n\r\n" not in received[connection]:
@@ -101,7 +107,10 @@ while True:
         target = received[connection].split(b"\r\n", 1)[0].split(b" ")[1].decode("latin-1")
         print("request %s" % target, flush=True)
         if upstream is not None and not any(text in target for text in hold):
-            forward(connection, target)
+            if delay > 0:
+                forward_at[connection] = (time.monotonic() + delay, target)
+            else:
+                forward(connection, target)
             continue
         held.add(connection)
         if trickle:
@@ -109,6 +118,10 @@ while True:
                                b"Content-Length: 100000\r\nConnection: close\r\n\r\n")
             next_byte_at[connection] = time.monotonic() + 0.5
     now = time.monotonic()
+    for connection, (due, target) in list(forward_at.items()):
+        if now >= due:
+            del forward_at[connection]
+            forward(connection, target)
     for connection, due in list(next_byte_at.items()):
         if now >= due:
             try:
