@@ -86,6 +86,16 @@ LRESULT CDialogMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, bool
   if (message == WM_DESTROY) theApp.Shutdown("Closed down by user.");
   // The default handling still runs on the changed flags.
   if (message == WM_WINDOWPOSCHANGING) KeepHidden(*reinterpret_cast<WINDOWPOS*>(lParam));
+  if (message == WM_APP_CONTINUE_ITEM_COMMAND) {
+    handled = true;
+    ContinueItemCommands(GetSafeHwnd(), WM_APP_CONTINUE_ITEM_COMMAND);
+    return 0;
+  }
+  if (message == WM_APP_TRAY_MENU_CLOSED) {
+    handled = true;
+    HandBackTheKeyboard(GetSafeHwnd(), wParam);
+    return 0;
+  }
   if (message == kTrayIconCallbackMessage) {
     handled = true;
     return HandleTrayIconMessage(GetSafeHwnd(), lParam, {[this] { ShowOptions(); }, [this] { ShowMenu(); }});
@@ -255,7 +265,7 @@ bool CDialogMain::OnCommand(WORD id, WORD, HWND) {
       DestroyWindow();
       return true;
     default:
-      return RunItemCommand(id);
+      return RunItemCommand(id, GetSafeHwnd(), WM_APP_CONTINUE_ITEM_COMMAND);
   }
 }
 

@@ -34,6 +34,22 @@ std::string CDatabase::FetchText(const char* script, const char* method, QueryPa
   }
 }
 
+bool CDatabase::FetchAnswered(const char* script, const char* method, QueryParams params) const {
+  bool answered = false;
+  try {
+    // Without the noting GET every request that returns counts as answered.
+    if (!connection_.httpGetNoting) {
+      Fetch(script, method, std::move(params), AppVersion::kSent);
+      return true;
+    }
+    connection_.httpGetNoting(ServiceUrl(connection_.baseUrl(), script, method, params, AppVersion::kSent),
+                              answered);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return answered;
+}
+
 std::string CDatabase::GetAccountId(const std::string& email, const std::string& id) const {
   return FetchText(service_path::kWebAccount, "get_account_id", {{"reg_email", email}, {"reg_id", id}},
                    AppVersion::kSent);
@@ -89,8 +105,8 @@ std::string CDatabase::InsertItem(const std::string& accountId, const PageInfo& 
                    AppVersion::kSent);
 }
 
-void CDatabase::DeleteItem(const std::string& itemId) const {
-  FetchText(service_path::kQuillory, "delete_item", {{"item_id", itemId}}, AppVersion::kSent);
+bool CDatabase::DeleteItem(const std::string& itemId) const {
+  return FetchAnswered(service_path::kQuillory, "delete_item", {{"item_id", itemId}});
 }
 
 MediaMetadataRead CDatabase::GetMediaMetadata(const std::string& itemId) const {
@@ -112,7 +128,7 @@ MediaMetadataRead CDatabase::GetMediaMetadata(const std::string& itemId) const {
   return result;
 }
 
-void CDatabase::UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) const {
-  FetchText(service_path::kQuillory, "update_item_metadata", {{"item_id", itemId}, {"metadata", metadataText}},
-            AppVersion::kSent);
+bool CDatabase::UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) const {
+  return FetchAnswered(service_path::kQuillory, "update_item_metadata",
+                       {{"item_id", itemId}, {"metadata", metadataText}});
 }

@@ -16,8 +16,15 @@ std::string RetrieveDataUrl(const std::string& url) {
 }
 
 std::string RetrieveDataUrl(const std::string& url, bool& answered) {
+  RequestOutcome outcome = RequestOutcome::kNoAnswer;
+  std::string result = RetrieveDataUrl(url, outcome);
+  answered = outcome == RequestOutcome::kAnswered;
+  return result;
+}
+
+std::string RetrieveDataUrl(const std::string& url, RequestOutcome& outcome) {
   std::string result;
-  answered = false;
+  outcome = RequestOutcome::kNoAnswer;
   char buffer[kReadChunk + 1] = {};
 
   InternetRequest request;
@@ -28,6 +35,13 @@ std::string RetrieveDataUrl(const std::string& url, bool& answered) {
     return result;
   }
   if (!request.Send(url, error)) {
+    if (request.Deferred()) {
+      // Nothing was sent: the service may be as reachable as before, and the caller does
+      // the work at a later message.
+      outcome = RequestOutcome::kDeferred;
+      WriteLog(&g_session.logFile, LOG_TRACE, "RetrieveDataUrl(): deferred, the message's request budget is spent");
+      return result;
+    }
     g_session.internetState = kInternetUnreachable;
     WriteLog(&g_session.logFile, LOG_ERROR, "RetrieveDataUrl(): InternetOpenUrl() failed [%i]",
              static_cast<int>(error));
@@ -35,7 +49,7 @@ std::string RetrieveDataUrl(const std::string& url, bool& answered) {
   }
 
   const DWORD status = request.StatusCode();
-  answered = true;
+  outcome = RequestOutcome::kAnswered;
   if (status < 200 || status > 299) {
     WriteLog(&g_session.logFile, LOG_ERROR, "RetrieveDataUrl(): InternetReadFile() failed [status code = %i]",
              static_cast<int>(status));
@@ -44,7 +58,7 @@ std::string RetrieveDataUrl(const std::string& url, bool& answered) {
 
   DWORD bytesRead = 0;
   if (!request.Read(buffer, kReadChunk, bytesRead, error)) {
-    answered = false;
+    outcome = RequestOutcome::kNoAnswer;
     g_session.internetState = kInternetUnreachable;
     WriteLog(&g_session.logFile, LOG_ERROR, "RetrieveDataUrl(): InternetReadFile() failed [%i]",
              static_cast<int>(error));

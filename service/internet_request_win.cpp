@@ -174,9 +174,16 @@ RequestBudget::RequestBudget(unsigned totalMs) : enclosingEnd_(t_budgetEnd) {
 
 RequestBudget::~RequestBudget() { t_budgetEnd = enclosingEnd_; }
 
+bool RequestBudgetOfThisThreadSpent() { return RequestBudgetOfThisThreadBelow(1); }
+
+bool RequestBudgetOfThisThreadBelow(unsigned ms) {
+  return t_budgetEnd != 0 && t_budgetEnd < GetTickCount64() + ms;
+}
+
 InternetRequest::InternetRequest()
     : start_(GetTickCount64()),
       deadlineMs_(RequestDeadlineMs(start_)),
+      deferred_(deadlineMs_ == 0 && t_budgetEnd != 0),
       cancel_(CThread::StopSignalOfThisThread()),
       context_(new Context) {
   ++g_outstanding;

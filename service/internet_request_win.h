@@ -36,6 +36,10 @@ class InternetRequest {
   // Up to `size` (at most kMaxRead) bytes of the body; 0 bytes read means the body has ended.
   [[nodiscard]] bool Read(char* buffer, DWORD size, DWORD& bytesRead, DWORD& error);
 
+  // True when the thread's request budget was spent before this request began: Send then
+  // fails with ERROR_INTERNET_TIMEOUT without connecting, and nothing reached the service.
+  bool Deferred() const { return deferred_; }
+
   // Requests whose WinINet side has not yet let go of them; for tests.
   static long Outstanding();
 
@@ -60,6 +64,7 @@ class InternetRequest {
 
   const ULONGLONG start_;
   const DWORD deadlineMs_;
+  const bool deferred_;
   const HANDLE cancel_;  // the calling CThread's stop signal, or null
   Context* context_;     // shared with WinINet's callbacks
   bool givenUp_ = false;

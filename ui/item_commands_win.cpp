@@ -1,16 +1,55 @@
 #include "ui/item_commands_win.h"
 
+#include <deque>
+
 #include "core/log.h"
 #include "core/session_state.h"
-#include "service/site_identification.h"
 #include "service/database.h"
+#include "service/http_retrieval.h"
+#include "service/site_identification.h"
 #include "ui/item_commands.h"
 #include "ui/tray_icon_win.h"
 
-bool RunItemCommand(UINT id) {
-  if (!IsItemCommand(id)) return false;
-  SessionItemService service(g_browser, g_database, g_session);
+namespace {
+
+// A step of a command begins only with this much of the message's budget left: a request
+// cut by the budget counts as unanswered and ends the command, and one begun with less
+// would be cut against a slow service that does answer.
+constexpr unsigned kStepBudgetMs = 2000;
+
+bool TooLittleBudgetForAStep() { return RequestBudgetOfThisThreadBelow(kStepBudgetMs); }
+
+// Commands waiting for a message with budget left; the front one is under way.
+std::deque<ItemCommandProgress> g_waiting;
+
+ItemCommandOutput ProgramOutput() {
   ItemCommandOutput output{&TrayIcon::Update};
   output.logWarning = [](const std::string& line) { WriteLog(&g_session.logFile, LOG_WARN, "%s", line.c_str()); };
-  return RunItemCommand(id, service, output);
+  return output;
 }
+
+void RunWaiting(HWND window, UINT continueMessage) {
+  SessionItemService service(g_browser, g_database, g_session, &TooLittleBudgetForAStep);
+  const ItemCommandOutput output = ProgramOutput();
+  while (!g_waiting.empty()) {
+    if (ContinueItemCommand(g_waiting.front(), service, output) == ItemCommandRun::kDeferred) {
+      PostMessageW(window, continueMessage, 0, 0);
+      return;
+    }
+    g_waiting.pop_front();
+  }
+}
+
+}  // namespace
+
+bool RunItemCommand(UINT id, HWND window, UINT continueMessage) {
+  if (!IsItemCommand(id)) return false;
+  ItemCommandProgress progress;
+  progress.commandId = id;
+  g_waiting.push_back(progress);
+  // A command behind one that waits runs after it: its message is already posted.
+  if (g_waiting.size() == 1) RunWaiting(window, continueMessage);
+  return true;
+}
+
+void ContinueItemCommands(HWND window, UINT continueMessage) { RunWaiting(window, continueMessage); }

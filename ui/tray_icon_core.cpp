@@ -121,7 +121,9 @@ void TrayIconCore::Make(const Change& change) {
       // The shell has lost the icon: add it again with the new picture and tip.
       shell_(TrayShellCall::kDelete, change.look);
       log_(true, "Tray icon could not be modified");
-      if (shell_(TrayShellCall::kAdd, change.look)) {
+      // Removed for good inside that deletion: nothing may add the icon back.
+      if (RemovalBegun()) return;
+      if (AddToShell(change.look)) {
         log_(false, "Tray icon rebuilt");
       } else {
         log_(true, "Tray icon could not be rebuilt");
@@ -136,11 +138,21 @@ void TrayIconCore::Make(const Change& change) {
 void TrayIconCore::AddFresh(const TrayIconLook& look) {
   shellObject_ = true;
   shown_ = look;
-  if (shell_(TrayShellCall::kAdd, look)) {
+  if (AddToShell(look)) {
     log_(false, "Tray icon created");
   } else {
     log_(true, "Tray icon could not be created");
   }
+}
+
+bool TrayIconCore::AddToShell(const TrayIconLook& look) {
+  const bool removedBefore = RemovalBegun();
+  const bool added = shell_(TrayShellCall::kAdd, look);
+  // The removal made inside this call deleted the icon nested in it, and the shell may
+  // have taken that deletion before this add: deleted once more, so that no icon is
+  // left behind the removal. A modify cannot add an icon, and needs no such care.
+  if (!removedBefore && RemovalBegun()) shell_(TrayShellCall::kDelete, look);
+  return added;
 }
 
 void TrayIconCore::DeleteFromShell(const TrayIconLook& look) {

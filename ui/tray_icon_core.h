@@ -82,6 +82,8 @@ class TrayIconCore {
   TrayRemoval Work(Lock& lock);
   void Make(const Change& change);
   void AddFresh(const TrayIconLook& look);
+  // One NIM_ADD; true when the shell accepted it.
+  bool AddToShell(const TrayIconLook& look);
   void DeleteFromShell(const TrayIconLook& look);
 
   const Shell shell_;

@@ -7,6 +7,7 @@
 #include "core/session_state.h"
 #include "service/site_identification.h"
 #include "resources/menu_ids.h"
+#include "resources/resource.h"
 #include "service/database.h"
 
 namespace {
@@ -61,10 +62,10 @@ void AdjustPageMenu(HMENU popup, const TrayMenuModel& model) {
   if (!model.itemCommandEnabled) Grey(popup, ID_TRAY_ITEM_COMMAND);
 }
 
-// For a hidden `dialog` still in front after the menu: the foreground goes back to
-// `before` (the window in front before the menu), and the dialog's controls lose the
-// keyboard focus, so that no key meant for another window reaches them.
-void GiveUpTheKeyboard(HWND dialog, HWND before) {
+}  // namespace
+
+void HandBackTheKeyboard(HWND dialog, WPARAM beforeMenu) {
+  const HWND before = reinterpret_cast<HWND>(beforeMenu);
   // A click elsewhere already activated another window; a shown dialog is the user's.
   if (IsWindowVisible(dialog) || GetForegroundWindow() != dialog) return;
   // Allowed: this process is the foreground one (SetForegroundWindow, Remarks).
@@ -76,8 +77,6 @@ void GiveUpTheKeyboard(HWND dialog, HWND before) {
   HWND focus = GetFocus();
   if (focus != nullptr && (focus == dialog || IsChild(dialog, focus))) SetFocus(nullptr);
 }
-
-}  // namespace
 
 UniqueMenu LoadTrayMenu(const TrayMenuModel& model, HINSTANCE module) {
   UniqueMenu menu(LoadMenuW(module, MAKEINTRESOURCEW(model.menuId)));
@@ -102,7 +101,11 @@ void TrackTrayMenu(HWND dialog, POINT where, HMENU menu) {
   // may fail to close. TrackPopupMenu, Remarks:
   // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-trackpopupmenu
   PostMessageW(dialog, WM_NULL, 0, 0);
-  GiveUpTheKeyboard(dialog, before);
+  // The chosen command is already posted (no TPM_RETURNCMD) and runs first, while this
+  // process is still the foreground one: "Show Options" may then bring the dialog to the
+  // front and "Access Account" start the browser in front (SetForegroundWindow, Remarks).
+  // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-setforegroundwindow
+  PostMessageW(dialog, WM_APP_TRAY_MENU_CLOSED, reinterpret_cast<WPARAM>(before), 0);
 }
 
 void ShowTrayMenu(HWND dialog, POINT where, ItemService& service) {

@@ -5,10 +5,11 @@ as the service at URL instead (forwarding each request to it), except requests w
 target holds one of the texts given with --hold (comma-separated), which it holds as
 above: a service that stops answering some of its methods. With --hold-ms MS as well it
 answers those too, as the upstream service does, once it has held them MS ms: a slow
-service.
+service. With --delay MS, every forwarded answer is sent MS milliseconds after its request
+came: a service slow in all its methods.
 
 Usage: silent_service.py PORT_FILE [PORT] [--trickle]
-                         [--upstream URL --hold TEXT[,TEXT] [--hold-ms MS]]
+                         [--upstream URL [--hold TEXT[,TEXT] [--hold-ms MS]] [--delay MS]]
 Listens on 127.0.0.1 (PORT, or a free port), writes the port to PORT_FILE, and prints
 "accepted" for each connection, "request <target>" for each request it reads, and
 "held <ms> <epoch ms>" once the connection is closed: how long it was open, and when it
@@ -26,6 +27,7 @@ trickle = False
 upstream = None
 hold = []
 hold_ms = None
+delay = 0.0
 argv = sys.argv[1:]
 while argv:
     arg = argv.pop(0)
@@ -33,6 +35,8 @@ while argv:
         trickle = True
     elif arg == "--upstream":
         upstream = urllib.parse.urlsplit(argv.pop(0))
+    elif arg == "--delay":
+        delay = int(argv.pop(0)) / 1000.0
     elif arg == "--hold":
         hold = [text for text in argv.pop(0).split(",") if text]
     elif arg == "--hold-ms":
@@ -53,7 +57,7 @@ accepted_at = {}
 received = {}
 held = set()  # connections whose request is being held
 next_byte_at = {}  # trickling connections: when their next byte is due
-answer_at = {}  # held connections of a slow service: (when to answer, target)
+answer_at = {}  # connections answered later: (when, target, whether to print "answered")
 
 
 def close(connection):
@@ -105,7 +109,7 @@ while True:
         if not data:
             close(connection)
             continue
-        if connection in held:
+        if connection in held or connection in answer_at:
             continue
         received[connection] += data
         if b"\r\n\r\n" not in received[connection]:
@@ -113,20 +117,23 @@ while True:
         target = received[connection].split(b"\r\n", 1)[0].split(b" ")[1].decode("latin-1")
         print("request %s" % target, flush=True)
         if upstream is not None and not any(text in target for text in hold):
-            forward(connection, target)
+            if delay > 0:
+                answer_at[connection] = (time.monotonic() + delay, target, False)
+            else:
+                forward(connection, target)
             continue
         held.add(connection)
         if hold_ms is not None:
-            answer_at[connection] = (time.monotonic() + hold_ms / 1000, target)
+            answer_at[connection] = (time.monotonic() + hold_ms / 1000, target, True)
         elif trickle:
             connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
                                b"Content-Length: 100000\r\nConnection: close\r\n\r\n")
             next_byte_at[connection] = time.monotonic() + 0.5
     now = time.monotonic()
-    for connection, (due, target) in list(answer_at.items()):
+    for connection, (due, target, report) in list(answer_at.items()):
         if now >= due:
             del answer_at[connection]
-            if forward(connection, target):
+            if forward(connection, target) and report:
                 print("answered %s" % target, flush=True)
     for connection, due in list(next_byte_at.items()):
         if now >= due:

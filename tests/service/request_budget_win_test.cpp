@@ -70,10 +70,8 @@ TEST_F(RequestBudgetTest, ChainedRequestsToAServiceThatNeverAnswersEndWithinTheB
   EXPECT_EQ(silent.Accepted(), 4) << "the two requests after the budget was spent were not sent";
 }
 
-// A request begun with the budget spent fails at once, before it connects, as a request
-// that got no answer: the internet state says unreachable and the log says why, so the
-// tick after makes it again. Another budget made meanwhile is its own; when it ends, the
-// enclosing one counts on.
+// A request begun with the budget spent fails at once, before it connects. Another budget
+// made meanwhile is its own; when it ends, the enclosing one counts on.
 TEST_F(RequestBudgetTest, ASpentBudgetSendsNothingUntilItEnds) {
   struct Case {
     const char* label;
@@ -102,13 +100,38 @@ TEST_F(RequestBudgetTest, ASpentBudgetSendsNothingUntilItEnds) {
     EXPECT_TRUE(c.request()) << "no budget";
     EXPECT_EQ(server_.Requests().size(), before + 3);
   }
-  EXPECT_NE(Log().find("[ERROR] RetrieveDataUrl(): InternetOpenUrl() failed [12002]\r\n"), std::string::npos) << Log();
-  g_session.internetState = kInternetReachable;
-  {
-    const RequestBudget spent(0);
-    EXPECT_EQ(RetrieveDataUrl(server_.Url("/ok")), "");
+}
+
+// A request deferred because the budget is spent says nothing of the service: the state
+// stays as it was, no error is logged, and the caller is told it was not sent. The
+// control: a request that was sent and got no answer does mark the service unreachable.
+TEST_F(RequestBudgetTest, ADeferredRequestLeavesTheInternetStateAndLogsNoError) {
+  for (const InternetState before : {kInternetReachable, kInternetUnknown}) {
+    g_session.internetState = before;
+    RequestOutcome outcome = RequestOutcome::kAnswered;
+    {
+      const RequestBudget spent(0);
+      EXPECT_TRUE(RequestBudgetOfThisThreadSpent());
+      EXPECT_EQ(RetrieveDataUrl(server_.Url("/ok"), outcome), "");
+    }
+    EXPECT_FALSE(RequestBudgetOfThisThreadSpent());
+    EXPECT_EQ(outcome, RequestOutcome::kDeferred);
+    EXPECT_EQ(g_session.internetState.load(), before);
   }
+  EXPECT_EQ(Log().find("[ERROR]"), std::string::npos) << Log();
+  EXPECT_TRUE(server_.Requests().empty());
+
+  LoopbackHttpServer silent(LoopbackHttpServer::Mode::kSilent);
+  g_session.internetState = kInternetReachable;
+  RequestOutcome outcome = RequestOutcome::kAnswered;
+  {
+    const RequestBudget tight(300);
+    EXPECT_EQ(RetrieveDataUrl(silent.Url("/ok"), outcome), "");
+  }
+  EXPECT_EQ(outcome, RequestOutcome::kNoAnswer);
   EXPECT_EQ(g_session.internetState.load(), kInternetUnreachable);
+  EXPECT_NE(Log().find("[ERROR] RetrieveDataUrl(): InternetOpenUrl() failed [12002]\r\n"), std::string::npos)
+      << Log();
 }
 
 }  // namespace

@@ -26,7 +26,10 @@ class FakeItemService : public ItemService {
   ReadOutcome metadataOutcome = ReadOutcome::kWhole;
   bool insertFails = false;
   bool lookupFails = false;  // get_item_id answers nothing, as when the answer is lost
+  bool writesUnanswered = false;  // update_item_metadata and delete_item get no answer
   std::vector<std::string> calls;  // "method" or "method id"
+  // The message's budget is spent once this many calls have been made; none when empty.
+  std::optional<std::size_t> budgetSpentAfter;
 
   // Stores the page's item under "item-1", "item-2", ...; returns its id.
   std::string Add(const PageInfo& page, const MediaMetadata& metadata = {}) {
@@ -35,6 +38,7 @@ class FakeItemService : public ItemService {
     return id;
   }
 
+  bool BudgetSpent() override { return budgetSpentAfter && calls.size() >= *budgetSpentAfter; }
   PageInfo IdentifyCurrentPage() override {
     calls.push_back("identify");
     return currentPage;
@@ -63,9 +67,11 @@ class FakeItemService : public ItemService {
     stored.addedUtc = kInsertedAt;
     return Add(stored);
   }
-  void DeleteItem(const std::string& itemId) override {
+  bool DeleteItem(const std::string& itemId) override {
     calls.push_back("delete_item " + itemId);
+    if (writesUnanswered) return false;
     items.erase(itemId);
+    return true;
   }
   MediaMetadataRead GetMediaMetadata(const std::string& itemId) override {
     calls.push_back("get_media_metadata " + itemId);
@@ -81,13 +87,15 @@ class FakeItemService : public ItemService {
     }
     return read;
   }
-  void UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) override {
+  bool UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) override {
     calls.push_back("update_item_metadata " + itemId);
+    if (writesUnanswered) return false;
     writtenTexts.push_back(metadataText);
     const auto found = items.find(itemId);
-    if (found == items.end()) return;
+    if (found == items.end()) return true;
     found->second.metadata = MediaMetadata{};
     ReadMetadataText(metadataText, found->second.metadata);
+    return true;
   }
 
   std::vector<std::string> writtenTexts;

@@ -143,21 +143,28 @@ TEST_F(TrayIconCoreTest, ARemovalInsideAShellCallOfItsThreadDeletesBeforeItRetur
     std::function<void()> before;
     std::function<void()> outerCall;
     Lines calls;
-    int nestedCalls;  // shell calls made inside the outer one
+    std::size_t callsInHandler;  // made by the time the removal's handler returned
+    int nestedCalls;             // shell calls made inside the outer one
+    bool refuseModify = false;
   };
   TrayIconCore& core = core_;
   const Case cases[] = {
+      // The shell may take the nested deletion before the add it is answering: once more after it.
       {"during start-up's add", TrayShellCall::kAdd, [] {}, [&] { core.Create(7, 1, false); },
-       {"ADD Quillory", "DELETE"}, 1},
+       {"ADD Quillory", "DELETE", "DELETE"}, 2, 1},
       {"during an update", TrayShellCall::kModify, [&] { core.Create(7, 1, false); },
-       [&] { core.Update(kColourBlue, "blue", -1); }, {"MODIFY blue", "DELETE"}, 1},
+       [&] { core.Update(kColourBlue, "blue", -1); }, {"MODIFY blue", "DELETE"}, 2, 1},
+      // The update found the icon lost and deletes it before adding it again: not added back.
+      {"during an update's delete before its add", TrayShellCall::kDelete, [&] { core.Create(7, 1, false); },
+       [&] { core.Update(kColourBlue, "blue", -1); }, {"MODIFY blue", "DELETE", "DELETE"}, 3, 1, true},
       // The rebuild's own deletion is under way: nothing more to delete, nothing re-added.
       {"during a rebuild's deletion", TrayShellCall::kDelete, [&] { core.Create(7, 1, false); },
-       [&] { core.Create(7, 1, true); }, {"DELETE"}, 0},
+       [&] { core.Create(7, 1, true); }, {"DELETE"}, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     core_.Reset();
+    shell_.refuseModify = c.refuseModify;
     c.before();
     shell_.TakeCalls();
     shell_.overlaps = 0;
@@ -174,7 +181,8 @@ TEST_F(TrayIconCoreTest, ARemovalInsideAShellCallOfItsThreadDeletesBeforeItRetur
     shell_.during = nullptr;
     const Lines calls = shell_.TakeCalls();
     EXPECT_EQ(calls, c.calls);
-    EXPECT_EQ(callsWhenHandlerReturned, calls.size()) << "every call made before the handler returned";
+    EXPECT_EQ(callsWhenHandlerReturned, c.callsInHandler) << "the deletion made before the handler returned";
+    EXPECT_EQ(calls.back(), "DELETE") << "no icon left";
     EXPECT_EQ(removal, TrayRemoval::kDone);
     EXPECT_EQ(shell_.overlaps.load(), c.nestedCalls);
     EXPECT_TRUE(core_.Idle());
@@ -182,6 +190,7 @@ TEST_F(TrayIconCoreTest, ARemovalInsideAShellCallOfItsThreadDeletesBeforeItRetur
     core_.Update(kColourWhite, "late", -1);
     EXPECT_EQ(shell_.TakeCalls(), Lines{});
   }
+  shell_.refuseModify = false;
 }
 
 TEST_F(TrayIconCoreTest, UpdateRefusedWhileRemovalBeganIsNotAddedBack) {
