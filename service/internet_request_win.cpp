@@ -156,9 +156,14 @@ void SetTimeout(HINTERNET handle, DWORD option, DWORD milliseconds) {
   InternetSetOptionA(handle, option, &milliseconds, sizeof milliseconds);
 }
 
+// WinINet's own time-outs are set to what is left and may fire a timer tick before ours.
+constexpr DWORD kDeadlineSlackMs = 100;
+
+DWORD RequestLimitMs() { return t_requestLimitMs != 0 ? t_requestLimitMs : kWholeDeadlineMs; }
+
 // The request's own limit, cut to what is left of the thread's budget.
 DWORD RequestDeadlineMs(ULONGLONG now) {
-  const DWORD limit = t_requestLimitMs != 0 ? t_requestLimitMs : kWholeDeadlineMs;
+  const DWORD limit = RequestLimitMs();
   if (t_budgetEnd == 0) return limit;
   return t_budgetEnd <= now ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(limit, t_budgetEnd - now));
 }
@@ -184,6 +189,7 @@ InternetRequest::InternetRequest()
     : start_(GetTickCount64()),
       deadlineMs_(RequestDeadlineMs(start_)),
       deferred_(deadlineMs_ == 0 && t_budgetEnd != 0),
+      cutByBudget_(t_budgetEnd != 0 && deadlineMs_ < RequestLimitMs()),
       cancel_(CThread::StopSignalOfThisThread()),
       context_(new Context) {
   ++g_outstanding;
@@ -194,6 +200,10 @@ InternetRequest::~InternetRequest() {
   connection_.Reset();
   session_.Reset();
   Release(context_);
+}
+
+bool InternetRequest::Deferred() const {
+  return deferred_ || (cutByBudget_ && Remaining() <= kDeadlineSlackMs);
 }
 
 long InternetRequest::Outstanding() { return g_outstanding; }

@@ -36,9 +36,11 @@ class InternetRequest {
   // Up to `size` (at most kMaxRead) bytes of the body; 0 bytes read means the body has ended.
   [[nodiscard]] bool Read(char* buffer, DWORD size, DWORD& bytesRead, DWORD& error);
 
-  // True when the thread's request budget was spent before this request began: Send then
-  // fails with ERROR_INTERNET_TIMEOUT without connecting, and nothing reached the service.
-  bool Deferred() const { return deferred_; }
+  // True when the thread's request budget was spent before this request began (Send then
+  // fails with ERROR_INTERNET_TIMEOUT without connecting, and nothing reached the service),
+  // or when the budget shortened this request's limit and the request ran out at the
+  // budget's end: either says nothing of the service.
+  bool Deferred() const;
 
   // Requests whose WinINet side has not yet let go of them; for tests.
   static long Outstanding();
@@ -65,6 +67,7 @@ class InternetRequest {
   const ULONGLONG start_;
   const DWORD deadlineMs_;
   const bool deferred_;
+  const bool cutByBudget_;  // the budget's end came before the request's own limit
   const HANDLE cancel_;  // the calling CThread's stop signal, or null
   Context* context_;     // shared with WinINet's callbacks
   bool givenUp_ = false;

@@ -121,17 +121,40 @@ TEST_F(RequestBudgetTest, ADeferredRequestLeavesTheInternetStateAndLogsNoError) 
   EXPECT_EQ(Log().find("[ERROR]"), std::string::npos) << Log();
   EXPECT_TRUE(server_.Requests().empty());
 
+  // The control: a request whose own limit, not the budget, ends it.
   LoopbackHttpServer silent(LoopbackHttpServer::Mode::kSilent);
   g_session.internetState = kInternetReachable;
   RequestOutcome outcome = RequestOutcome::kAnswered;
+  LimitRequestsOfThisThread(300);
   {
-    const RequestBudget tight(300);
+    const RequestBudget ample(5000);
     EXPECT_EQ(RetrieveDataUrl(silent.Url("/ok"), outcome), "");
   }
+  LimitRequestsOfThisThread(0);
   EXPECT_EQ(outcome, RequestOutcome::kNoAnswer);
   EXPECT_EQ(g_session.internetState.load(), kInternetUnreachable);
   EXPECT_NE(Log().find("[ERROR] RetrieveDataUrl(): InternetOpenUrl() failed [12002]\r\n"), std::string::npos)
       << Log();
+}
+
+// A request sent with a little of the budget left, to a service slower than that, is cut
+// at the budget's end: that too says nothing of the service. The service here never
+// answers, which within the budget is all one with one that answers after 3 s.
+TEST_F(RequestBudgetTest, ARequestCutAtTheBudgetsEndIsDeferred) {
+  LoopbackHttpServer silent(LoopbackHttpServer::Mode::kSilent);
+  for (const InternetState before : {kInternetReachable, kInternetUnknown}) {
+    g_session.internetState = before;
+    RequestOutcome outcome = RequestOutcome::kAnswered;
+    {
+      const RequestBudget littleLeft(1000);
+      EXPECT_EQ(RetrieveDataUrl(silent.Url("/ok"), outcome), "");
+    }
+    EXPECT_EQ(outcome, RequestOutcome::kDeferred);
+    EXPECT_EQ(g_session.internetState.load(), before);
+  }
+  WaitUntil([&] { return silent.Accepted() == 2; });
+  EXPECT_EQ(silent.Accepted(), 2) << "both were sent";
+  EXPECT_EQ(Log().find("[ERROR]"), std::string::npos) << Log();
 }
 
 }  // namespace
