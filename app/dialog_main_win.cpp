@@ -286,6 +286,7 @@ void CDialogMain::OnTimer(UINT_PTR timerId) {
   ports.shutdownBegun = [] { return theApp.ShutdownBegun(); };
   RunMainWindowTick(g_firstTick, g_session, ports);
   if (theApp.ShutdownBegun()) return;
+  ContinueItemCommandsNotPosted(hwnd, WM_APP_CONTINUE_ITEM_COMMAND);
   // Set only on a change: the same text again costs a window-manager round trip a second.
   const std::string status = g_session.statusText.Get();
   if (status != g_shownStatus) {

@@ -21,6 +21,8 @@ bool TooLittleBudgetForAStep() { return RequestBudgetOfThisThreadBelow(kStepBudg
 
 // Commands waiting for a message with budget left; the front one is under way.
 std::deque<ItemCommandProgress> g_waiting;
+// False when the message that goes on with them could not be posted: the next tick does.
+bool g_continuationPosted = true;
 
 ItemCommandOutput ProgramOutput() {
   ItemCommandOutput output{&TrayIcon::Update};
@@ -33,7 +35,12 @@ void RunWaiting(HWND window, UINT continueMessage) {
   const ItemCommandOutput output = ProgramOutput();
   while (!g_waiting.empty()) {
     if (ContinueItemCommand(g_waiting.front(), service, output) == ItemCommandRun::kDeferred) {
-      PostMessageW(window, continueMessage, 0, 0);
+      // A full message queue fails the post (PostMessageW, Remarks).
+      g_continuationPosted = PostMessageW(window, continueMessage, 0, 0) != FALSE;
+      if (!g_continuationPosted) {
+        WriteLog(&g_session.logFile, LOG_WARN, "Item commands: PostMessage() failed [%lu], going on at the next tick",
+                 GetLastError());
+      }
       return;
     }
     g_waiting.pop_front();
@@ -47,9 +54,17 @@ bool RunItemCommand(UINT id, HWND window, UINT continueMessage) {
   ItemCommandProgress progress;
   progress.commandId = id;
   g_waiting.push_back(progress);
-  // A command behind one that waits runs after it: its message is already posted.
+  // A command behind one that waits runs after it: its message is already posted, or the
+  // next tick goes on with them.
   if (g_waiting.size() == 1) RunWaiting(window, continueMessage);
   return true;
 }
 
-void ContinueItemCommands(HWND window, UINT continueMessage) { RunWaiting(window, continueMessage); }
+void ContinueItemCommands(HWND window, UINT continueMessage) {
+  g_continuationPosted = true;
+  RunWaiting(window, continueMessage);
+}
+
+void ContinueItemCommandsNotPosted(HWND window, UINT continueMessage) {
+  if (!g_continuationPosted && !g_waiting.empty()) ContinueItemCommands(window, continueMessage);
+}

@@ -10,3 +10,5 @@
 bool RunItemCommand(UINT id, HWND window, UINT continueMessage);
 // Goes on with the waiting commands, oldest first, under the budget of this message.
 void ContinueItemCommands(HWND window, UINT continueMessage);
+// The same, called at each tick: only when the last continuation could not be posted.
+void ContinueItemCommandsNotPosted(HWND window, UINT continueMessage);
