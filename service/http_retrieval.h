@@ -18,6 +18,11 @@ enum class RequestOutcome {
 // request leaves the internet state as it was and logs no error.
 std::string RetrieveDataUrl(const std::string& url, RequestOutcome& outcome);
 
+// How many of the calling thread's RetrieveDataUrl calls were deferred so far: a caller
+// that sees it grow across a call repeats that call later rather than read its empty
+// result as the service's answer.
+unsigned DeferredRequestsOfThisThread();
+
 // Bounds every later request of the calling thread (RetrieveDataUrl, the reachability
 // probe) to `totalMs` in all: connecting, sending and receiving together. 0 gives back
 // the default of a thread that never calls this: 45 s in all, within which connecting

@@ -8,7 +8,14 @@
 
 namespace {
 constexpr DWORD kReadChunk = 1024;
+
+// How many of the calling thread's requests its message budgets deferred.
+thread_local unsigned t_deferredRequests = 0;
+
+std::string Retrieve(const std::string& url, RequestOutcome& outcome);
 }  // namespace
+
+unsigned DeferredRequestsOfThisThread() { return t_deferredRequests; }
 
 std::string RetrieveDataUrl(const std::string& url) {
   bool answered = false;
@@ -23,6 +30,14 @@ std::string RetrieveDataUrl(const std::string& url, bool& answered) {
 }
 
 std::string RetrieveDataUrl(const std::string& url, RequestOutcome& outcome) {
+  std::string result = Retrieve(url, outcome);
+  if (outcome == RequestOutcome::kDeferred) ++t_deferredRequests;
+  return result;
+}
+
+namespace {
+
+std::string Retrieve(const std::string& url, RequestOutcome& outcome) {
   std::string result;
   outcome = RequestOutcome::kNoAnswer;
   char buffer[kReadChunk + 1] = {};
@@ -76,3 +91,5 @@ std::string RetrieveDataUrl(const std::string& url, RequestOutcome& outcome) {
   }
   return result;
 }
+
+}  // namespace

@@ -36,12 +36,17 @@ namespace {
 
 using Step = ItemCommandProgress::Step;
 
+// What one step came to.
+enum class StepEnd { kGoOn, kEnded, kDeferred };
+
 // The metadata of `itemId` when it reads whole; otherwise tells the user that nothing was
-// changed and gives nothing.
+// changed and gives nothing. A deferred read tells nothing: it is made again later.
 std::optional<MediaMetadata> ReadWhole(const std::string& itemId, ItemService& service,
                                        const ItemCommandOutput& output) {
+  const unsigned deferredBefore = service.DeferredRequests();
   MediaMetadataRead read = service.GetMediaMetadata(itemId);
   if (read.Whole()) return std::move(read.metadata);
+  if (service.DeferredRequests() != deferredBefore) return std::nullopt;
   output.logWarning(std::string("Item ") + itemId +
                     (read.outcome == ReadOutcome::kLost ? " could not be read" : " was read only in part") +
                     "; the command changed nothing");
@@ -84,71 +89,84 @@ Step ChangeMetadata(ItemCommandProgress& p) {
   return Step::kWrite;
 }
 
-// Makes the command's next request; false once the command has ended.
-bool TakeStep(ItemCommandProgress& p, ItemService& service, const ItemCommandOutput& output) {
+// Makes the command's next request. A request deferred by the message's budget leaves
+// `p.next` as it was, so the same step is made again at the continuation: each step either
+// only reads, or writes what repeating it leaves the same (an insert of an item that is
+// there hands back its id, a metadata write carries the whole record, a delete is a delete).
+StepEnd TakeStep(ItemCommandProgress& p, ItemService& service, const ItemCommandOutput& output) {
+  constexpr StepEnd kGoOn = StepEnd::kGoOn;
+  constexpr StepEnd kEnded = StepEnd::kEnded;
+  const unsigned deferredBefore = service.DeferredRequests();
+  const auto deferred = [&service, deferredBefore] { return service.DeferredRequests() != deferredBefore; };
   switch (p.next) {
     case Step::kIdentify:
       p.page = service.IdentifyCurrentPage();
+      if (deferred()) return StepEnd::kDeferred;
       if (IsToggle(p)) {
-        if (p.page.siteType == kSiteTypeNotSupported) return false;
+        if (p.page.siteType == kSiteTypeNotSupported) return kEnded;
         // The target state is fixed here, so that going on later never undoes a step.
         p.watch = p.page.addedUtc == 0;
         p.next = p.watch ? Step::kInsert : Step::kLookUp;
       } else {
         p.next = Step::kLookUp;
       }
-      return true;
+      return kGoOn;
     case Step::kLookUp:
       p.itemId = service.GetItemId(p.page);
+      if (deferred()) return StepEnd::kDeferred;
       if (p.itemId.empty()) {
         // Without an id nothing can be deleted or cleared; saying "not watching" would be untrue.
-        if (IsToggle(p) || IsClear(p)) return false;
+        if (IsToggle(p) || IsClear(p)) return kEnded;
         p.next = Step::kInsert;
       } else {
         p.next = IsToggle(p) ? Step::kDelete : Step::kReadMetadata;
       }
-      return true;
+      return kGoOn;
     case Step::kInsert:
       p.itemId = service.InsertItem(p.page);
+      if (deferred()) return StepEnd::kDeferred;
       // Nothing was added: writing under no id or showing a state would both be untrue.
-      if (p.itemId.empty()) return false;
+      if (p.itemId.empty()) return kEnded;
       p.next = Step::kReadStored;
-      return true;
+      return kGoOn;
     case Step::kReadStored:
       // The service's record carries the time it stored.
       p.page = service.GetItem(p.itemId);
+      if (deferred()) return StepEnd::kDeferred;
       if (IsToggle(p)) {
         ShowPageStatus(p.page, output.update, output.clock);
-        return false;
+        return kEnded;
       }
       // Also after an insert: when the lookup failed for an item that exists, the insert
       // hands back its id, and its other state must survive the write.
       p.next = Step::kReadMetadata;
-      return true;
+      return kGoOn;
     case Step::kReadMetadata: {
       std::optional<MediaMetadata> read = ReadWhole(p.itemId, service, output);
-      if (!read) return false;
+      if (!read) return deferred() ? StepEnd::kDeferred : kEnded;
       p.metadata = std::move(*read);
       p.next = ChangeMetadata(p);
-      return true;
+      return kGoOn;
     }
     case Step::kWrite:
       // Shown only once the service has it: an unanswered write may never have been stored.
       if (service.UpdateItemMetadata(p.itemId, BuildMetadataText(p.metadata))) {
         ShowMediaStatus(p.page, p.metadata, output.update);
+      } else if (deferred()) {
+        return StepEnd::kDeferred;
       }
-      return false;
+      return kEnded;
     case Step::kDelete:
-      if (!service.DeleteItem(p.itemId)) return false;
+      if (!service.DeleteItem(p.itemId)) return deferred() ? StepEnd::kDeferred : kEnded;
       p.page.addedUtc = 0;
       if (IsToggle(p)) {
         ShowPageStatus(p.page, output.update, output.clock);
       } else {
         ShowMediaStatus(p.page, p.metadata, output.update);
       }
-      return false;
+      return kEnded;
   }
-  return false;
+  return kEnded;
 }
 
 }  // namespace
@@ -168,11 +186,13 @@ ItemCommandRun RunItemCommand(unsigned commandId, ItemService& service, const It
 
 ItemCommandRun ContinueItemCommand(ItemCommandProgress& progress, ItemService& service,
                                    const ItemCommandOutput& output) {
-  // A request that was sent and got no answer ends the command, as always; with too little
-  // of the message's budget left for the next one, the command waits for a later message
-  // with a budget of its own.
+  // A request that was sent and got no answer ends the command, as always; one that the
+  // message's budget deferred or cut, or one there is too little budget left for, waits for
+  // a later message with a budget of its own.
+  StepEnd end = StepEnd::kGoOn;
   do {
     if (service.BudgetSpent()) return ItemCommandRun::kDeferred;
-  } while (TakeStep(progress, service, output));
-  return ItemCommandRun::kEnded;
+    end = TakeStep(progress, service, output);
+  } while (end == StepEnd::kGoOn);
+  return end == StepEnd::kDeferred ? ItemCommandRun::kDeferred : ItemCommandRun::kEnded;
 }

@@ -25,6 +25,9 @@ class ItemService {
   // True when the budget of the message being handled has too little left for another
   // request. The commands then stop between two requests and go on at a later message.
   virtual bool BudgetSpent() = 0;
+  // How many requests the message budgets have deferred so far: a step across which it
+  // grows is made again later, since its empty result says nothing of the service.
+  virtual unsigned DeferredRequests() { return 0; }
   // The page behind the address the watch cycle last took up.
   virtual PageInfo IdentifyCurrentPage() = 0;
   // The id of the page's item in the account; empty when there is none or no answer.
@@ -45,10 +48,15 @@ class SessionItemService : public ItemService {
   // `budgetSpent` tells whether the calling thread's request budget has too little left
   // for another request; none for a thread without one.
   SessionItemService(const CBrowser& browser, const CDatabase& database, const SessionState& session,
-                     std::function<bool()> budgetSpent = nullptr)
-      : browser_(browser), database_(database), session_(session), budgetSpent_(std::move(budgetSpent)) {}
+                     std::function<bool()> budgetSpent = nullptr, std::function<unsigned()> deferredRequests = nullptr)
+      : browser_(browser),
+        database_(database),
+        session_(session),
+        budgetSpent_(std::move(budgetSpent)),
+        deferredRequests_(std::move(deferredRequests)) {}
 
   bool BudgetSpent() override { return budgetSpent_ && budgetSpent_(); }
+  unsigned DeferredRequests() override { return deferredRequests_ ? deferredRequests_() : 0; }
   PageInfo IdentifyCurrentPage() override;
   std::string GetItemId(const PageInfo& page) override;
   PageInfo GetItem(const std::string& itemId) override;
@@ -62,6 +70,7 @@ class SessionItemService : public ItemService {
   const CDatabase& database_;
   const SessionState& session_;
   std::function<bool()> budgetSpent_;
+  std::function<unsigned()> deferredRequests_;
 };
 
 // Where the commands show their outcome: the tray icon's Update, the clock behind the

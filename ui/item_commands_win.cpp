@@ -12,9 +12,8 @@
 
 namespace {
 
-// A step of a command begins only with this much of the message's budget left: a request
-// cut by the budget counts as unanswered and ends the command, and one begun with less
-// would be cut against a slow service that does answer.
+// A step of a command begins only with this much of the message's budget left: one begun
+// with less would likely be cut against a slow service that does answer, and made again.
 constexpr unsigned kStepBudgetMs = 2000;
 
 bool TooLittleBudgetForAStep() { return RequestBudgetOfThisThreadBelow(kStepBudgetMs); }
@@ -31,7 +30,8 @@ ItemCommandOutput ProgramOutput() {
 }
 
 void RunWaiting(HWND window, UINT continueMessage) {
-  SessionItemService service(g_browser, g_database, g_session, &TooLittleBudgetForAStep);
+  SessionItemService service(g_browser, g_database, g_session, &TooLittleBudgetForAStep,
+                             &DeferredRequestsOfThisThread);
   const ItemCommandOutput output = ProgramOutput();
   while (!g_waiting.empty()) {
     if (ContinueItemCommand(g_waiting.front(), service, output) == ItemCommandRun::kDeferred) {

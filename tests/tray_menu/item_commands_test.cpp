@@ -323,6 +323,58 @@ TEST(DeferredItemCommandsTest, TheContinuationFinishesTheCommandFromWhereTheBudg
   }
 }
 
+// A request that the budget cut short, at each step in turn: the command waits with
+// nothing shown, and its continuation makes that request again and finishes, with the
+// tip of the whole command and each write in effect once.
+TEST(DeferredItemCommandsTest, TheContinuationMakesAgainTheRequestTheBudgetCut) {
+  const PageInfo storePage{"store", "Shop", "5001", 0};
+  PageInfo watchedPage = storePage;
+  watchedPage.addedUtc = kListedAt;
+  struct Case {
+    const char* label;
+    unsigned id;
+    PageInfo page;
+    std::optional<MediaMetadata> stored;
+    std::vector<std::string> calls;
+    TrayStatus shown;
+  } cases[] = {
+      {"in collection, unlisted", ID_TRAY_IN_COLLECTION, kMediaPage, std::nullopt,
+       {"identify", "get_item_id", "insert_item", "get_item item-1", "get_media_metadata item-1",
+        "update_item_metadata item-1"},
+       {kColourBlue, "Quillory - Item in collection", -1}},
+      {"remove the last state", ID_TRAY_REMOVE, kMediaPage, Metadata("IN_COLLECTION", ""),
+       {"identify", "get_item_id", "get_media_metadata item-1", "delete_item item-1"},
+       {kColourGreen, "Quillory - Item not in list", -1}},
+      {"start watching", ID_TRAY_ITEM_COMMAND, storePage, std::nullopt,
+       {"identify", "insert_item", "get_item item-1"},
+       {kColourBlue, "Quillory - Started watching item on 11/14/2023.", -1}},
+      {"stop watching", ID_TRAY_ITEM_COMMAND, watchedPage, MediaMetadata{},
+       {"identify", "get_item_id", "delete_item item-1"},
+       {kColourGreen, "Quillory - Not watching item.", -1}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t cut = 0; cut < c.calls.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.label) + ", call " + std::to_string(cut) + " cut");
+      FakeItemService service;
+      if (c.stored) service.Add(c.page, *c.stored);
+      service.currentPage = c.page;
+      TrayRecorder tray;
+      ItemCommandProgress progress;
+      service.deferredCall = cut;
+      service.budgetSpentAfter = cut + 1;
+      ASSERT_EQ(RunItemCommand(c.id, service, tray.Output(), progress), ItemCommandRun::kDeferred);
+      EXPECT_THAT(tray.shown, IsEmpty()) << "nothing is shown before the write is answered";
+      service.budgetSpentAfter.reset();
+      ASSERT_EQ(ContinueItemCommand(progress, service, tray.Output()), ItemCommandRun::kEnded);
+      std::vector<std::string> expected = c.calls;
+      expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(cut), c.calls[cut]);
+      EXPECT_EQ(service.calls, expected);
+      EXPECT_THAT(tray.shown, ElementsAre(c.shown));
+      EXPECT_LE(service.writtenTexts.size(), 1u);
+    }
+  }
+}
+
 // A write that was sent and got no answer ends the command: nothing is shown as done, and
 // the command does not wait to be made again.
 TEST(DeferredItemCommandsTest, AnUnansweredWriteEndsTheCommandWithNothingShown) {
