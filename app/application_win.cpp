@@ -39,6 +39,11 @@ std::string DataFolder(const std::string& programPath) {
 
 }  // namespace
 
+CApplication::CApplication()
+    : shutdown_(ShutdownSteps{[] { g_worker.Stop(); }, [] { static_cast<void>(RemoveAndDeleteTrayIcon()); },
+                              [](const char* closingText) { CloseLog(g_session.logFile, closingText); },
+                              [this] { singleInstanceLock.Reset(); }}) {}
+
 BOOL CApplication::InitInstance() {
   // ShellExecuteA ("Website", "Access Account", the update download) may hand the address
   // to shell extensions that use COM; its documentation asks for COM initialised
@@ -83,25 +88,6 @@ BOOL CApplication::InitInstance() {
   dialog.DoModal();
   m_hMainWnd = nullptr;
   return FALSE;
-}
-
-void CApplication::Shutdown(const char* closingText) {
-  // Set first: a handler that runs inside one of the steps below (a message sent to the
-  // window while the shell is called) finds the shutdown under way and starts nothing.
-  if (shutdownBegun_) return;
-  shutdownBegun_ = true;
-  closingText_ = closingText;
-  g_worker.Stop();
-  // A worker still inside its cycle finds the icon removed for good and the log closed
-  // (each behind its own lock), so it can reach neither once they are released here.
-  RemoveAndDeleteTrayIcon();
-  CloseLog(g_session.logFile, closingText);
-  // Last: a new start rotates the log only once this run has finished it.
-  singleInstanceLock.Reset();
-}
-
-void CApplication::CloseLogOfShutdownNow() {
-  if (shutdownBegun_) CloseLog(g_session.logFile, closingText_);
 }
 
 int CApplication::ExitInstance() {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/framework/win_app_win.h"
+#include "app/shutdown_order.h"
 #include "core/com_initialization_win.h"
 #include "core/unique_resource_win.h"
 
@@ -11,17 +12,17 @@ class CApplication : public CWinApp {
   BOOL InitInstance() override;
   int ExitInstance() override;
 
+  CApplication();
+
   // The shutdown, owned here for every way the program ends (Exit, the end of the
-  // Windows session, WM_QUIT): the first call runs it, later calls find it done.
-  void Shutdown(const char* closingText);
+  // Windows session, WM_QUIT), in the order of app/shutdown_order.h: the first call
+  // runs it, later calls find it done.
+  void Shutdown(const char* closingText) { shutdown_.Run(closingText); }
   // True from the first Shutdown call on: nothing may start the worker or add the tray
   // icon after it. Main thread.
-  bool ShutdownBegun() const { return shutdownBegun_; }
-  // For the end of the session arriving while a shutdown waits (for the worker's shell
-  // call): writes that shutdown's closing lines and closes the log at once, since the
-  // process may end before the waiting shutdown goes on. That shutdown then finds the
-  // log closed. Main thread.
-  void CloseLogOfShutdownNow();
+  bool ShutdownBegun() const { return shutdown_.Begun(); }
+  // WM_ENDSESSION (ShutdownOrder::EndSession): true when this call shut down.
+  bool EndSession(bool ending) { return shutdown_.EndSession(ending); }
 
   UniqueHandle singleInstanceLock;
   UINT taskbarCreatedMessage = 0;
@@ -29,8 +30,7 @@ class CApplication : public CWinApp {
  private:
   // The main thread's apartment, from start-up to the end of shutdown.
   std::optional<ComInitialization> com_;
-  bool shutdownBegun_ = false;
-  const char* closingText_ = "";
+  ShutdownOrder shutdown_;
 };
 
 extern CApplication theApp;

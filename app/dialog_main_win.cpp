@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/application_win.h"
+#include "app/main_window_rules.h"
 #include "core/log.h"
 #include "app/program_sign_in_win.h"
 #include "core/session_state.h"
@@ -13,6 +14,7 @@
 #include "app/tray_icon_thread_win.h"
 #include "app/utilities.h"
 #include "resources/resource.h"
+#include "service/http_retrieval.h"
 #include "service/internet_probe_win.h"
 #include "service/service_base_url.h"
 #include "ui/framework/show_window_win.h"
@@ -25,6 +27,7 @@ namespace {
 constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kRunValue[] = "Quillory";
 constexpr UINT kTickMs = 1000;
+constexpr unsigned kMessageRequestBudgetMs = 5000;
 
 // Size of the dialog as created from its template; the window keeps no extent while hidden.
 int g_dialogWidth = 0;
@@ -65,6 +68,12 @@ void FocusControl(HWND dialog, int id) {
 CDialogMain::CDialogMain() : CDialog(IDD_MAIN, nullptr) {}
 
 LRESULT CDialogMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+  // The web calls made while this message is handled (a tick, the opening of the menu, a
+  // command) share one budget, so the window answers its next message in time: Windows
+  // reports a window that leaves WM_QUERYENDSESSION unanswered for 5 s as blocking the
+  // end of the session. What runs out is done at a later tick, as an unanswered request.
+  // https://learn.microsoft.com/windows/win32/shutdown/wm-queryendsession
+  const RequestBudget budget(kMessageRequestBudgetMs);
   // Dialog procedures never see WM_CREATE: the first message they get stands in for it.
   if (message == WM_INITDIALOG) theApp.taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
   if (message != 0 && message == theApp.taskbarCreatedMessage) {
@@ -77,6 +86,16 @@ LRESULT CDialogMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, bool
   if (message == WM_DESTROY) theApp.Shutdown("Closed down by user.");
   // The default handling still runs on the changed flags.
   if (message == WM_WINDOWPOSCHANGING) KeepHidden(*reinterpret_cast<WINDOWPOS*>(lParam));
+  if (message == WM_APP_CONTINUE_ITEM_COMMAND) {
+    handled = true;
+    ContinueItemCommands(GetSafeHwnd(), WM_APP_CONTINUE_ITEM_COMMAND);
+    return 0;
+  }
+  if (message == WM_APP_TRAY_MENU_CLOSED) {
+    handled = true;
+    HandBackTheKeyboard(GetSafeHwnd(), wParam);
+    return 0;
+  }
   if (message == kTrayIconCallbackMessage) {
     handled = true;
     return HandleTrayIconMessage(GetSafeHwnd(), lParam, {[this] { ShowOptions(); }, [this] { ShowMenu(); }});
@@ -112,18 +131,17 @@ BOOL CDialogMain::OnInitDialog() {
   g_session.internetState = kInternetUnknown;
   g_session.statusText.Set("Status: initializing");
 
-  SignIn();
-
-  if (CreateTrayIcon(hwnd, kTrayIconCallbackMessage)) {
-    WriteLog(&g_session.logFile, LOG_INFO, "Tray icon initialized");
-  }
-  // The session may have ended while sign-in or the shell held this thread: the
-  // shutdown then ran, and nothing of the run may start after it.
-  if (theApp.ShutdownBegun()) return TRUE;
-  TrayIcon::Update(kColourWhite, "Quillory", -1);
-
-  SetTimer(hwnd, TIMER_TICK, 1, nullptr);
-  if (!g_worker.Start()) WriteLog(&g_session.logFile, LOG_ERROR, "Worker thread could not be started");
+  MainWindowStartPorts ports;
+  ports.signIn = [] { SignIn(); };
+  ports.createTrayIcon = [hwnd] { return CreateTrayIcon(hwnd, kTrayIconCallbackMessage); };
+  ports.showStartingIcon = [] { TrayIcon::Update(kColourWhite, "Quillory", -1); };
+  ports.startTimer = [hwnd] { SetTimer(hwnd, TIMER_TICK, 1, nullptr); };
+  ports.startWorker = [] { return g_worker.Start(); };
+  ports.shutdownBegun = [] { return theApp.ShutdownBegun(); };
+  ports.log = [](const char* line, bool error) {
+    WriteLog(&g_session.logFile, error ? LOG_ERROR : LOG_INFO, "%s", line);
+  };
+  StartMainWindow(ports);
   return TRUE;
 }
 
@@ -178,6 +196,7 @@ void CDialogMain::ShowOptions() {
 }
 
 void CDialogMain::UnlockId() {
+  if (!g_optionsShown) return;
   HWND hwnd = GetSafeHwnd();
   ShowWindow(GetDlgItem(hwnd, IDC_ID_LABEL), SW_SHOW);
   EnableWindow(GetDlgItem(hwnd, IDC_ID), TRUE);
@@ -186,7 +205,11 @@ void CDialogMain::UnlockId() {
   FocusControl(hwnd, IDC_ID);
 }
 
+// Only while the options are shown: the hidden window may still be the active one after
+// the tray menu (which makes it the foreground window), and the user's next keys, meant
+// for another window, would press "OK" and store whatever the hidden boxes hold.
 void CDialogMain::OnOK() {
+  if (!g_optionsShown) return;
   HWND hwnd = GetSafeHwnd();
   g_session.email = ControlText(hwnd, IDC_EMAIL);
   // A locked ID box is never read: OK keeps the stored ID.
@@ -228,7 +251,8 @@ bool CDialogMain::OnCommand(WORD id, WORD, HWND) {
       UnlockId();
       return true;
     case IDC_WEBSITE:
-      OpenServicePage("/quillory/");
+      // A button of the options, like "OK": nothing while they are hidden.
+      if (g_optionsShown) OpenServicePage("/quillory/");
       return true;
     case ID_TRAY_ACCESS_ACCOUNT:
       OpenServicePage("/account/");
@@ -241,46 +265,33 @@ bool CDialogMain::OnCommand(WORD id, WORD, HWND) {
       DestroyWindow();
       return true;
     default:
-      return RunItemCommand(id);
+      return RunItemCommand(id, GetSafeHwnd(), WM_APP_CONTINUE_ITEM_COMMAND);
   }
 }
 
 void CDialogMain::OnTimer(UINT_PTR timerId) {
   HWND hwnd = GetSafeHwnd();
   if (HandleTrayClickTimer(hwnd, timerId, {[this] { ShowOptions(); }, [this] { ShowMenu(); }})) return;
-  // After the end of the session the window may live on until Windows ends the process:
-  // it asks nothing more.
-  if (timerId != TIMER_TICK || theApp.ShutdownBegun()) return;
+  if (timerId != TIMER_TICK) return;
 
-  if (g_firstTick) {
-    g_firstTick = false;
-    SetTimer(hwnd, TIMER_TICK, kTickMs, nullptr);
-    Hide();
-    if (g_session.email.empty()) ShowOptions();
-  } else {
-    Work();
-  }
+  MainWindowTickPorts ports;
+  ports.tickEverySecond = [hwnd] { SetTimer(hwnd, TIMER_TICK, kTickMs, nullptr); };
+  ports.hide = [this] { Hide(); };
+  ports.showOptions = [this] { ShowOptions(); };
+  ports.probeService = [] { return ProbeServiceReachable(ServiceBaseUrl() + "/access/internet-check.php"); };
+  ports.signIn = [] { SignIn(); };
+  ports.signInLeft = [] { return WhatSignInLeft(); };
+  ports.fetchListsLeft = [] { FetchListsLeft(); };
+  ports.checkForNewVersion = [] { g_utilities.CheckForNewVersion(); };
+  ports.shutdownBegun = [] { return theApp.ShutdownBegun(); };
+  RunMainWindowTick(g_firstTick, g_session, ports);
+  if (theApp.ShutdownBegun()) return;
+  ContinueItemCommandsNotPosted(hwnd, WM_APP_CONTINUE_ITEM_COMMAND);
   // Set only on a change: the same text again costs a window-manager round trip a second.
   const std::string status = g_session.statusText.Get();
   if (status != g_shownStatus) {
     SetDlgItemTextA(hwnd, IDC_STATUS, status.c_str());
     g_shownStatus = status;
-  }
-}
-
-// Showing and hiding the window may wait on the window manager (under Wine on a display
-// without one, two seconds per hide): a tick that did so makes no request, so the messages
-// it leaves waiting are never held for that and a whole request as well.
-void CDialogMain::Work() {
-  if (g_session.internetState == kInternetUnreachable &&
-      ProbeServiceReachable(ServiceBaseUrl() + "/access/internet-check.php")) {
-    g_session.internetState = kInternetReachable;
-    SignIn();
-  }
-  // While the service is unreachable the probe is the tick's one request: the window is
-  // held up by one request at most, and Exit waits for no second one.
-  if (g_session.updateCheckDone == 0 && g_session.internetState != kInternetUnreachable) {
-    g_utilities.CheckForNewVersion();
   }
 }
 
@@ -292,17 +303,11 @@ BOOL CDialogMain::OnQueryEndSession() { return TRUE; }
 // Windows may end the process as soon as this returns, so the shutdown runs here; and
 // "if wParam is TRUE, the application must shut down": the Restart Manager
 // (ENDSESSION_CLOSEAPP) may leave the process running, so the modal run is ended too.
-// Not by DestroyWindow: this may run inside a shell call whose deferred icon deletion
-// still needs the window; the modal run destroys it once WM_QUIT arrives.
+// Not by DestroyWindow: this may run inside a shell call of this thread, which the
+// window must outlive; the modal run destroys it once WM_QUIT arrives.
 // A shutdown already under way may be waiting for the worker's shell call: its closing
 // lines are made durable now, and it finishes later if the process still runs.
 // https://learn.microsoft.com/windows/win32/shutdown/wm-endsession
 void CDialogMain::OnEndSession(BOOL ending) {
-  if (!ending) return;
-  if (theApp.ShutdownBegun()) {
-    theApp.CloseLogOfShutdownNow();
-    return;
-  }
-  theApp.Shutdown("Closed down by system.");
-  PostQuitMessage(0);
+  if (theApp.EndSession(ending != FALSE)) PostQuitMessage(0);
 }

@@ -26,8 +26,6 @@ class CDialogMain : public CDialog {
   // WM_WINDOWPOSCHANGING: keeps the window hidden while the options were not asked for,
   // against a show from outside the program.
   void KeepHidden(WINDOWPOS& position) const;
-  // A tick's requests: the probe while the service is unreachable, the version check.
-  void Work();
   void UnlockId();
   void OpenServicePage(const char* path);
   void ShowMenu();

@@ -12,6 +12,9 @@
 
 namespace {
 
+// What the last sign-in left for a later tick.
+SignInProgress g_progress;
+
 SignInPorts ProgramSignInPorts() {
   SignInPorts ports;
   ports.loadEmail = [] { return RegistryGet(HKEY_CURRENT_USER, g_session.registryKey, "Email"); };
@@ -24,9 +27,9 @@ SignInPorts ProgramSignInPorts() {
   ports.getAccountId = [](const std::string& email, const std::string& id) {
     return g_database.LookUpAccount(email, id);
   };
-  ports.getSupportedSites = [](const std::string& accountId) { return g_browser.GetSupportedSites(accountId); };
+  ports.getSupportedSites = [](const std::string& accountId) { return g_browser.FetchSupportedSites(accountId); };
   ports.getBrowserDescriptions = [](const std::string& accountId) {
-    return GetUiAutomationDataBrowserUrl(g_database, accountId);
+    return FetchBrowserDescriptions(g_database, accountId);
   };
   ports.signedInFromStore = [] { ProtectPlainStoredId(g_session.registryKey); };
   return ports;
@@ -34,6 +37,10 @@ SignInPorts ProgramSignInPorts() {
 
 }  // namespace
 
-void SignIn() { SignIn(g_session, ProgramSignInPorts()); }
+void SignIn() { SignIn(g_session, ProgramSignInPorts(), g_progress); }
 
-void SaveAndSignIn() { SaveAndSignIn(g_session, ProgramSignInPorts()); }
+void SaveAndSignIn() { SaveAndSignIn(g_session, ProgramSignInPorts(), g_progress); }
+
+SignInLeft WhatSignInLeft() { return WhatSignInLeft(g_progress); }
+
+void FetchListsLeft() { FetchListsLeft(g_session, ProgramSignInPorts(), g_progress); }

@@ -26,3 +26,11 @@
 #define ID_TRAY_EXIT 193
 
 #define TIMER_TICK 1224
+
+// The main window's private messages (WM_APP range: WM_USER numbers clash with the
+// dialog manager's own). An item command whose message ran out of request budget goes on
+// at this one, with a budget of its own.
+#define WM_APP_CONTINUE_ITEM_COMMAND (WM_APP + 1001)
+// Posted by the tray menu once it has closed, behind the command it chose: the dialog
+// hands the foreground back after that command has run.
+#define WM_APP_TRAY_MENU_CLOSED (WM_APP + 1002)

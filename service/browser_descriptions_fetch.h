@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "service/browser_description_reading.h"
+#include "service/fetched_list.h"
 
 class CDatabase;
 
@@ -11,3 +12,5 @@ class CDatabase;
 // be read is reported once to the remote log through `database`.
 std::vector<BrowserDescription> GetUiAutomationDataBrowserUrl(const CDatabase& database,
                                                               const std::string& accountId);
+// The same, and whether the service answered at all.
+FetchedList<BrowserDescription> FetchBrowserDescriptions(const CDatabase& database, const std::string& accountId);

@@ -13,6 +13,18 @@ std::string CDatabase::Fetch(const char* script, const char* method, QueryParams
   return connection_.httpGet(ServiceUrl(connection_.baseUrl(), script, method, params, appVersion));
 }
 
+std::string CDatabase::FetchNoting(const char* script, const char* method, QueryParams params,
+                                   AppVersion appVersion, bool& answered) const {
+  answered = false;
+  const std::string url = ServiceUrl(connection_.baseUrl(), script, method, params, appVersion);
+  if (!connection_.httpGetNoting) {
+    std::string body = connection_.httpGet(url);
+    answered = true;
+    return body;
+  }
+  return connection_.httpGetNoting(url, answered);
+}
+
 std::string CDatabase::FetchText(const char* script, const char* method, QueryParams params,
                                  AppVersion appVersion) const {
   try {
@@ -22,20 +34,32 @@ std::string CDatabase::FetchText(const char* script, const char* method, QueryPa
   }
 }
 
+bool CDatabase::FetchAnswered(const char* script, const char* method, QueryParams params) const {
+  bool answered = false;
+  try {
+    // Without the noting GET every request that returns counts as answered.
+    if (!connection_.httpGetNoting) {
+      Fetch(script, method, std::move(params), AppVersion::kSent);
+      return true;
+    }
+    connection_.httpGetNoting(ServiceUrl(connection_.baseUrl(), script, method, params, AppVersion::kSent),
+                              answered);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return answered;
+}
+
 std::string CDatabase::GetAccountId(const std::string& email, const std::string& id) const {
   return FetchText(service_path::kWebAccount, "get_account_id", {{"reg_email", email}, {"reg_id", id}},
                    AppVersion::kSent);
 }
 
 AccountLookup CDatabase::LookUpAccount(const std::string& email, const std::string& id) const {
-  if (!connection_.httpGetNoting) return {GetAccountId(email, id), true};
   AccountLookup lookup;
-  lookup.answered = false;
   try {
-    lookup.accountId = connection_.httpGetNoting(ServiceUrl(connection_.baseUrl(), service_path::kWebAccount,
-                                                            "get_account_id", {{"reg_email", email}, {"reg_id", id}},
-                                                            AppVersion::kSent),
-                                                 lookup.answered);
+    lookup.accountId = FetchNoting(service_path::kWebAccount, "get_account_id", {{"reg_email", email}, {"reg_id", id}},
+                                   AppVersion::kSent, lookup.answered);
   } catch (const std::exception&) {
     return {std::string(), false};  // reads as nothing received, like any transport failure
   }
@@ -81,8 +105,8 @@ std::string CDatabase::InsertItem(const std::string& accountId, const PageInfo& 
                    AppVersion::kSent);
 }
 
-void CDatabase::DeleteItem(const std::string& itemId) const {
-  FetchText(service_path::kQuillory, "delete_item", {{"item_id", itemId}}, AppVersion::kSent);
+bool CDatabase::DeleteItem(const std::string& itemId) const {
+  return FetchAnswered(service_path::kQuillory, "delete_item", {{"item_id", itemId}});
 }
 
 MediaMetadataRead CDatabase::GetMediaMetadata(const std::string& itemId) const {
@@ -104,7 +128,7 @@ MediaMetadataRead CDatabase::GetMediaMetadata(const std::string& itemId) const {
   return result;
 }
 
-void CDatabase::UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) const {
-  FetchText(service_path::kQuillory, "update_item_metadata", {{"item_id", itemId}, {"metadata", metadataText}},
-            AppVersion::kSent);
+bool CDatabase::UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) const {
+  return FetchAnswered(service_path::kQuillory, "update_item_metadata",
+                       {{"item_id", itemId}, {"metadata", metadataText}});
 }

@@ -46,18 +46,26 @@ class CDatabase {
   // new id, empty when nothing was received. Main thread only (it reads g_session).
   std::string InsertItem(const PageInfo& page) const;
   std::string InsertItem(const std::string& accountId, const PageInfo& page) const;
-  void DeleteItem(const std::string& itemId) const;
+  // The writes: true when the service answered, whatever it said.
+  [[nodiscard]] bool DeleteItem(const std::string& itemId) const;
 
   MediaMetadataRead GetMediaMetadata(const std::string& itemId) const;
-  void UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) const;
+  [[nodiscard]] bool UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) const;
 
   // Builds a request URL and fetches it; for the other service classes. May throw only
   // what the connection throws.
   std::string Fetch(const char* script, const char* method, QueryParams params, AppVersion appVersion) const;
+  // The same, saying in `answered` whether anything came back at all (false before the
+  // request is made, so a throw leaves it false).
+  std::string FetchNoting(const char* script, const char* method, QueryParams params, AppVersion appVersion,
+                          bool& answered) const;
 
  private:
   // Fetch for the requests whose answer is plain text or ignored: nothing escapes.
   std::string FetchText(const char* script, const char* method, QueryParams params, AppVersion appVersion) const;
+
+  // Fetch for a write whose answer is not read: true when anything came back at all.
+  bool FetchAnswered(const char* script, const char* method, QueryParams params) const;
 
   ServiceConnection connection_;
 };

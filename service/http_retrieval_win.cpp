@@ -8,7 +8,14 @@
 
 namespace {
 constexpr DWORD kReadChunk = 1024;
+
+// How many of the calling thread's requests its message budgets deferred.
+thread_local unsigned t_deferredRequests = 0;
+
+std::string Retrieve(const std::string& url, RequestOutcome& outcome);
 }  // namespace
+
+unsigned DeferredRequestsOfThisThread() { return t_deferredRequests; }
 
 std::string RetrieveDataUrl(const std::string& url) {
   bool answered = false;
@@ -16,8 +23,23 @@ std::string RetrieveDataUrl(const std::string& url) {
 }
 
 std::string RetrieveDataUrl(const std::string& url, bool& answered) {
+  RequestOutcome outcome = RequestOutcome::kNoAnswer;
+  std::string result = RetrieveDataUrl(url, outcome);
+  answered = outcome == RequestOutcome::kAnswered;
+  return result;
+}
+
+std::string RetrieveDataUrl(const std::string& url, RequestOutcome& outcome) {
+  std::string result = Retrieve(url, outcome);
+  if (outcome == RequestOutcome::kDeferred) ++t_deferredRequests;
+  return result;
+}
+
+namespace {
+
+std::string Retrieve(const std::string& url, RequestOutcome& outcome) {
   std::string result;
-  answered = false;
+  outcome = RequestOutcome::kNoAnswer;
   char buffer[kReadChunk + 1] = {};
 
   InternetRequest request;
@@ -28,6 +50,13 @@ std::string RetrieveDataUrl(const std::string& url, bool& answered) {
     return result;
   }
   if (!request.Send(url, error)) {
+    if (request.Deferred()) {
+      // Nothing was sent: the service may be as reachable as before, and the caller does
+      // the work at a later message.
+      outcome = RequestOutcome::kDeferred;
+      WriteLog(&g_session.logFile, LOG_TRACE, "RetrieveDataUrl(): deferred, the message's request budget is spent");
+      return result;
+    }
     g_session.internetState = kInternetUnreachable;
     WriteLog(&g_session.logFile, LOG_ERROR, "RetrieveDataUrl(): InternetOpenUrl() failed [%i]",
              static_cast<int>(error));
@@ -35,7 +64,7 @@ std::string RetrieveDataUrl(const std::string& url, bool& answered) {
   }
 
   const DWORD status = request.StatusCode();
-  answered = true;
+  outcome = RequestOutcome::kAnswered;
   if (status < 200 || status > 299) {
     WriteLog(&g_session.logFile, LOG_ERROR, "RetrieveDataUrl(): InternetReadFile() failed [status code = %i]",
              static_cast<int>(status));
@@ -44,7 +73,7 @@ std::string RetrieveDataUrl(const std::string& url, bool& answered) {
 
   DWORD bytesRead = 0;
   if (!request.Read(buffer, kReadChunk, bytesRead, error)) {
-    answered = false;
+    outcome = RequestOutcome::kNoAnswer;
     g_session.internetState = kInternetUnreachable;
     WriteLog(&g_session.logFile, LOG_ERROR, "RetrieveDataUrl(): InternetReadFile() failed [%i]",
              static_cast<int>(error));
@@ -66,3 +95,5 @@ std::string RetrieveDataUrl(const std::string& url, bool& answered) {
     }
   }
 }
+
+}  // namespace

@@ -43,6 +43,8 @@ constexpr DWORD kConnectTimeoutMs = 15000;
 constexpr DWORD kReceiveTimeoutMs = 30000;
 
 thread_local unsigned t_requestLimitMs = 0;
+// When the budget of the thread's current message ends (GetTickCount64), 0 for none.
+thread_local ULONGLONG t_budgetEnd = 0;
 std::atomic<long> g_outstanding{0};
 
 void Release(Context* context) {
@@ -154,13 +156,40 @@ void SetTimeout(HINTERNET handle, DWORD option, DWORD milliseconds) {
   InternetSetOptionA(handle, option, &milliseconds, sizeof milliseconds);
 }
 
+// WinINet's own time-outs are set to what is left and may fire a timer tick before ours.
+constexpr DWORD kDeadlineSlackMs = 100;
+
+DWORD RequestLimitMs() { return t_requestLimitMs != 0 ? t_requestLimitMs : kWholeDeadlineMs; }
+
+// The request's own limit, cut to what is left of the thread's budget.
+DWORD RequestDeadlineMs(ULONGLONG now) {
+  const DWORD limit = RequestLimitMs();
+  if (t_budgetEnd == 0) return limit;
+  return t_budgetEnd <= now ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(limit, t_budgetEnd - now));
+}
+
 }  // namespace
 
 void LimitRequestsOfThisThread(unsigned totalMs) { t_requestLimitMs = totalMs; }
 
+RequestBudget::RequestBudget(unsigned totalMs) : enclosingEnd_(t_budgetEnd) {
+  // Never 0, which would mean no budget at all.
+  t_budgetEnd = std::max<ULONGLONG>(GetTickCount64() + totalMs, 1);
+}
+
+RequestBudget::~RequestBudget() { t_budgetEnd = enclosingEnd_; }
+
+bool RequestBudgetOfThisThreadSpent() { return RequestBudgetOfThisThreadBelow(1); }
+
+bool RequestBudgetOfThisThreadBelow(unsigned ms) {
+  return t_budgetEnd != 0 && t_budgetEnd < GetTickCount64() + ms;
+}
+
 InternetRequest::InternetRequest()
-    : deadlineMs_(t_requestLimitMs != 0 ? t_requestLimitMs : kWholeDeadlineMs),
-      start_(GetTickCount64()),
+    : start_(GetTickCount64()),
+      deadlineMs_(RequestDeadlineMs(start_)),
+      deferred_(deadlineMs_ == 0 && t_budgetEnd != 0),
+      cutByBudget_(t_budgetEnd != 0 && deadlineMs_ < RequestLimitMs()),
       cancel_(CThread::StopSignalOfThisThread()),
       context_(new Context) {
   ++g_outstanding;
@@ -171,6 +200,10 @@ InternetRequest::~InternetRequest() {
   connection_.Reset();
   session_.Reset();
   Release(context_);
+}
+
+bool InternetRequest::Deferred() const {
+  return deferred_ || (cutByBudget_ && Remaining() <= kDeadlineSlackMs);
 }
 
 long InternetRequest::Outstanding() { return g_outstanding; }

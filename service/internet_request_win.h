@@ -3,8 +3,9 @@
 // completes at once or is waited for, never longer than what is left of the request's
 // whole deadline: the limit of a thread that set one (LimitRequestsOfThisThread), else
 // 45 s, within which the worker keeps WinINet's 15 s connect and 30 s send and receive
-// time-outs. On a CThread, Stop ends the wait at once. A request that runs out or is
-// stopped closes its handle once and touches it no more; what WinINet may still write
+// time-outs; cut to what is left of the thread's RequestBudget while one lives. On a
+// CThread, Stop ends the wait at once. A request that runs out or is stopped closes its
+// handle once and touches it no more; what WinINet may still write
 // or call back into lives until the handle's last callback (INTERNET_STATUS_HANDLE_CLOSING).
 // Every step returns false on failure with the system error in `error`;
 // ERROR_INTERNET_TIMEOUT only once the deadline has passed or the thread was stopped.
@@ -36,6 +37,12 @@ class InternetRequest {
   // A failure leaves in `bytesRead` the bytes already copied to `buffer` before it.
   [[nodiscard]] bool Read(char* buffer, DWORD size, DWORD& bytesRead, DWORD& error);
 
+  // True when the thread's request budget was spent before this request began (Send then
+  // fails with ERROR_INTERNET_TIMEOUT without connecting, and nothing reached the service),
+  // or when the budget shortened this request's limit and the request ran out at the
+  // budget's end: either says nothing of the service.
+  bool Deferred() const;
+
   // Requests whose WinINet side has not yet let go of them; for tests.
   static long Outstanding();
 
@@ -58,8 +65,10 @@ class InternetRequest {
   // the end of the body.
   bool Available(DWORD& available, DWORD& error);
 
-  const DWORD deadlineMs_;
   const ULONGLONG start_;
+  const DWORD deadlineMs_;
+  const bool deferred_;
+  const bool cutByBudget_;  // the budget's end came before the request's own limit
   const HANDLE cancel_;  // the calling CThread's stop signal, or null
   Context* context_;     // shared with WinINet's callbacks
   bool givenUp_ = false;

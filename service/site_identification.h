@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/page_info.h"
+#include "service/fetched_list.h"
 
 class CDatabase;
 
@@ -16,6 +17,8 @@ class CBrowser {
 
   // The account's address patterns, in the service's order; empty when nothing came.
   std::vector<std::string> GetSupportedSites(const std::string& accountId) const;
+  // The same, and whether the service answered at all.
+  FetchedList<std::string> FetchSupportedSites(const std::string& accountId) const;
 
   // Asks the service about `url` only when one of `supportedSites` occurs in it.
   PageInfo ParseSiteInformation(const std::string& accountId, const std::string& url,

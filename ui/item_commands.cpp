@@ -22,24 +22,31 @@ std::string SessionItemService::InsertItem(const PageInfo& page) {
   return database_.InsertItem(session_.accountId.Get(), page);
 }
 
-void SessionItemService::DeleteItem(const std::string& itemId) { database_.DeleteItem(itemId); }
+bool SessionItemService::DeleteItem(const std::string& itemId) { return database_.DeleteItem(itemId); }
 
 MediaMetadataRead SessionItemService::GetMediaMetadata(const std::string& itemId) {
   return database_.GetMediaMetadata(itemId);
 }
 
-void SessionItemService::UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) {
-  database_.UpdateItemMetadata(itemId, metadataText);
+bool SessionItemService::UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) {
+  return database_.UpdateItemMetadata(itemId, metadataText);
 }
 
 namespace {
 
+using Step = ItemCommandProgress::Step;
+
+// What one step came to.
+enum class StepEnd { kGoOn, kEnded, kDeferred };
+
 // The metadata of `itemId` when it reads whole; otherwise tells the user that nothing was
-// changed and gives nothing.
+// changed and gives nothing. A deferred read tells nothing: it is made again later.
 std::optional<MediaMetadata> ReadWhole(const std::string& itemId, ItemService& service,
                                        const ItemCommandOutput& output) {
+  const unsigned deferredBefore = service.DeferredRequests();
   MediaMetadataRead read = service.GetMediaMetadata(itemId);
   if (read.Whole()) return std::move(read.metadata);
+  if (service.DeferredRequests() != deferredBefore) return std::nullopt;
   output.logWarning(std::string("Item ") + itemId +
                     (read.outcome == ReadOutcome::kLost ? " could not be read" : " was read only in part") +
                     "; the command changed nothing");
@@ -47,111 +54,145 @@ std::optional<MediaMetadata> ReadWhole(const std::string& itemId, ItemService& s
   return std::nullopt;
 }
 
-// Sets the list or the progress of the page's item, adding the item first when the
-// account has none for the page.
-void SetMediaField(PageInfo& page, MediaField field, const std::string& value, ItemService& service,
-                   const ItemCommandOutput& output) {
-  std::string itemId = service.GetItemId(page);
-  if (itemId.empty()) {
-    itemId = service.InsertItem(page);
-    // Nothing was added: writing under no id or showing a state would both be untrue.
-    if (itemId.empty()) return;
-    // The service's record carries the time it stored.
-    page = service.GetItem(itemId);
-  }
-  // Also after an insert: when the lookup failed for an item that exists, the insert
-  // hands back its id, and its other state must survive the write.
-  std::optional<MediaMetadata> read = ReadWhole(itemId, service, output);
-  if (!read) return;
-  MediaMetadata& metadata = *read;
-  if (field == MediaField::kFolder) {
-    metadata.mediaFolder = value;
-    // What is in the collection is no longer being downloaded; a wish list says nothing of it.
-    const MediaListEntry* entry = FindMediaEntry(MediaField::kFolder, value);
-    if (entry != nullptr && entry->endsDownloading) metadata.mediaDownloading = false;
-  } else {
-    metadata.mediaProgress = value;
-  }
-  service.UpdateItemMetadata(itemId, BuildMetadataText(metadata));
-  ShowMediaStatus(page, metadata, output.update);
+bool IsToggle(const ItemCommandProgress& p) { return p.commandId == ID_TRAY_ITEM_COMMAND; }
+bool IsClear(const ItemCommandProgress& p) {
+  return p.commandId == ID_TRAY_REMOVE || p.commandId == ID_TRAY_CLEAR_PROGRESS;
 }
 
-// Clears the list or the progress; an item left with neither is deleted instead.
-void ClearMediaField(PageInfo& page, MediaField field, ItemService& service, const ItemCommandOutput& output) {
-  const std::string itemId = service.GetItemId(page);
-  if (itemId.empty()) return;
-  std::optional<MediaMetadata> read = ReadWhole(itemId, service, output);
-  if (!read) return;
-  MediaMetadata& metadata = *read;
-  std::string& cleared = field == MediaField::kFolder ? metadata.mediaFolder : metadata.mediaProgress;
-  const std::string& other = field == MediaField::kFolder ? metadata.mediaProgress : metadata.mediaFolder;
-  if (other.empty()) {
-    service.DeleteItem(itemId);
-    page.addedUtc = 0;
-  } else {
+// The media field the command changes, and for a setting command the value it sets.
+MediaField FieldOf(const ItemCommandProgress& p) {
+  if (p.commandId == ID_TRAY_REMOVE) return MediaField::kFolder;
+  if (p.commandId == ID_TRAY_CLEAR_PROGRESS) return MediaField::kProgress;
+  return FindMediaCommand(p.commandId)->field;
+}
+
+// Makes the change in the metadata read whole, and says which write carries it: an item
+// left with neither a list nor a progress is deleted instead.
+Step ChangeMetadata(ItemCommandProgress& p) {
+  MediaMetadata& metadata = p.metadata;
+  const MediaField field = FieldOf(p);
+  if (IsClear(p)) {
+    std::string& cleared = field == MediaField::kFolder ? metadata.mediaFolder : metadata.mediaProgress;
+    const std::string& other = field == MediaField::kFolder ? metadata.mediaProgress : metadata.mediaFolder;
+    if (other.empty()) return Step::kDelete;
     cleared.clear();
-    service.UpdateItemMetadata(itemId, BuildMetadataText(metadata));
+    return Step::kWrite;
   }
-  ShowMediaStatus(page, metadata, output.update);
+  const MediaListEntry& entry = *FindMediaCommand(p.commandId);
+  if (field == MediaField::kFolder) {
+    metadata.mediaFolder = entry.value;
+    // What is in the collection is no longer being downloaded; a wish list says nothing of it.
+    if (entry.endsDownloading) metadata.mediaDownloading = false;
+  } else {
+    metadata.mediaProgress = entry.value;
+  }
+  return Step::kWrite;
+}
+
+// Makes the command's next request. A request deferred by the message's budget leaves
+// `p.next` as it was, so the same step is made again at the continuation: each step either
+// only reads, or writes what repeating it leaves the same (an insert of an item that is
+// there hands back its id, a metadata write carries the whole record, a delete is a delete).
+StepEnd TakeStep(ItemCommandProgress& p, ItemService& service, const ItemCommandOutput& output) {
+  constexpr StepEnd kGoOn = StepEnd::kGoOn;
+  constexpr StepEnd kEnded = StepEnd::kEnded;
+  const unsigned deferredBefore = service.DeferredRequests();
+  const auto deferred = [&service, deferredBefore] { return service.DeferredRequests() != deferredBefore; };
+  switch (p.next) {
+    case Step::kIdentify:
+      p.page = service.IdentifyCurrentPage();
+      if (deferred()) return StepEnd::kDeferred;
+      if (IsToggle(p)) {
+        if (p.page.siteType == kSiteTypeNotSupported) return kEnded;
+        // The target state is fixed here, so that going on later never undoes a step.
+        p.watch = p.page.addedUtc == 0;
+        p.next = p.watch ? Step::kInsert : Step::kLookUp;
+      } else {
+        p.next = Step::kLookUp;
+      }
+      return kGoOn;
+    case Step::kLookUp:
+      p.itemId = service.GetItemId(p.page);
+      if (deferred()) return StepEnd::kDeferred;
+      if (p.itemId.empty()) {
+        // Without an id nothing can be deleted or cleared; saying "not watching" would be untrue.
+        if (IsToggle(p) || IsClear(p)) return kEnded;
+        p.next = Step::kInsert;
+      } else {
+        p.next = IsToggle(p) ? Step::kDelete : Step::kReadMetadata;
+      }
+      return kGoOn;
+    case Step::kInsert:
+      p.itemId = service.InsertItem(p.page);
+      if (deferred()) return StepEnd::kDeferred;
+      // Nothing was added: writing under no id or showing a state would both be untrue.
+      if (p.itemId.empty()) return kEnded;
+      p.next = Step::kReadStored;
+      return kGoOn;
+    case Step::kReadStored:
+      // The service's record carries the time it stored.
+      p.page = service.GetItem(p.itemId);
+      if (deferred()) return StepEnd::kDeferred;
+      if (IsToggle(p)) {
+        ShowPageStatus(p.page, output.update, output.clock);
+        return kEnded;
+      }
+      // Also after an insert: when the lookup failed for an item that exists, the insert
+      // hands back its id, and its other state must survive the write.
+      p.next = Step::kReadMetadata;
+      return kGoOn;
+    case Step::kReadMetadata: {
+      std::optional<MediaMetadata> read = ReadWhole(p.itemId, service, output);
+      if (!read) return deferred() ? StepEnd::kDeferred : kEnded;
+      p.metadata = std::move(*read);
+      p.next = ChangeMetadata(p);
+      return kGoOn;
+    }
+    case Step::kWrite:
+      // Shown only once the service has it: an unanswered write may never have been stored.
+      if (service.UpdateItemMetadata(p.itemId, BuildMetadataText(p.metadata))) {
+        ShowMediaStatus(p.page, p.metadata, output.update);
+      } else if (deferred()) {
+        return StepEnd::kDeferred;
+      }
+      return kEnded;
+    case Step::kDelete:
+      if (!service.DeleteItem(p.itemId)) return deferred() ? StepEnd::kDeferred : kEnded;
+      p.page.addedUtc = 0;
+      if (IsToggle(p)) {
+        ShowPageStatus(p.page, output.update, output.clock);
+      } else {
+        ShowMediaStatus(p.page, p.metadata, output.update);
+      }
+      return kEnded;
+  }
+  return kEnded;
 }
 
 }  // namespace
-
-void SetMediaFolder(PageInfo& page, const std::string& folder, ItemService& service,
-                    const ItemCommandOutput& output) {
-  SetMediaField(page, MediaField::kFolder, folder, service, output);
-}
-
-void SetMediaProgress(PageInfo& page, const std::string& progress, ItemService& service,
-                      const ItemCommandOutput& output) {
-  SetMediaField(page, MediaField::kProgress, progress, service, output);
-}
-
-void RemoveFromList(PageInfo& page, ItemService& service, const ItemCommandOutput& output) {
-  ClearMediaField(page, MediaField::kFolder, service, output);
-}
-
-void ClearProgress(PageInfo& page, ItemService& service, const ItemCommandOutput& output) {
-  ClearMediaField(page, MediaField::kProgress, service, output);
-}
-
-void ToggleItem(ItemService& service, const ItemCommandOutput& output) {
-  PageInfo page = service.IdentifyCurrentPage();
-  if (page.siteType == kSiteTypeNotSupported) return;
-  if (page.addedUtc == 0) {
-    const std::string itemId = service.InsertItem(page);
-    // Nothing was added: "watching since" would be untrue.
-    if (itemId.empty()) return;
-    page = service.GetItem(itemId);
-  } else {
-    const std::string itemId = service.GetItemId(page);
-    // Without an id nothing can be deleted; saying "not watching" would be untrue.
-    if (itemId.empty()) return;
-    service.DeleteItem(itemId);
-    page.addedUtc = 0;
-  }
-  ShowPageStatus(page, output.update, output.clock);
-}
 
 bool IsItemCommand(unsigned commandId) {
   return commandId == ID_TRAY_ITEM_COMMAND || commandId == ID_TRAY_REMOVE || commandId == ID_TRAY_CLEAR_PROGRESS ||
          FindMediaCommand(commandId) != nullptr;
 }
 
-bool RunItemCommand(unsigned commandId, ItemService& service, const ItemCommandOutput& output) {
-  if (!IsItemCommand(commandId)) return false;
-  if (commandId == ID_TRAY_ITEM_COMMAND) {
-    ToggleItem(service, output);
-    return true;
-  }
-  PageInfo page = service.IdentifyCurrentPage();
-  if (commandId == ID_TRAY_REMOVE) {
-    RemoveFromList(page, service, output);
-  } else if (commandId == ID_TRAY_CLEAR_PROGRESS) {
-    ClearProgress(page, service, output);
-  } else {
-    const MediaListEntry& entry = *FindMediaCommand(commandId);
-    SetMediaField(page, entry.field, entry.value, service, output);
-  }
-  return true;
+ItemCommandRun RunItemCommand(unsigned commandId, ItemService& service, const ItemCommandOutput& output,
+                              ItemCommandProgress& progress) {
+  if (!IsItemCommand(commandId)) return ItemCommandRun::kNotAnItemCommand;
+  progress = ItemCommandProgress{};
+  progress.commandId = commandId;
+  return ContinueItemCommand(progress, service, output);
+}
+
+ItemCommandRun ContinueItemCommand(ItemCommandProgress& progress, ItemService& service,
+                                   const ItemCommandOutput& output) {
+  // A request that was sent and got no answer ends the command, as always; one that the
+  // message's budget deferred or cut, or one there is too little budget left for, waits for
+  // a later message with a budget of its own.
+  StepEnd end = StepEnd::kGoOn;
+  do {
+    if (service.BudgetSpent()) return ItemCommandRun::kDeferred;
+    end = TakeStep(progress, service, output);
+  } while (end == StepEnd::kGoOn);
+  return end == StepEnd::kDeferred ? ItemCommandRun::kDeferred : ItemCommandRun::kEnded;
 }

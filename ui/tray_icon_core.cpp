@@ -35,6 +35,19 @@ TrayRemoval TrayIconCore::Remove() {
   // Nothing queued before the removal may add or show the icon after it.
   queue_.clear();
   if (!hadObject) return TrayRemoval::kNoIcon;
+  if (working_ && worker_ == std::this_thread::get_id()) {
+    // Inside a shell call of this thread (the end of the session taken in meanwhile):
+    // deleted now, nested in that call, since the process may end as soon as the
+    // handler returns, before the call under way does. The shell gets this call after
+    // the one it is answering; a call under way that adds the icon is answered first.
+    lock.unlock();
+    try {
+      if (shellObject_) DeleteFromShell(shown_);
+    } catch (...) {
+      // A log line that could not be written.
+    }
+    return TrayRemoval::kDone;
+  }
   Enqueue({Step::kRemove, record_}, lock);
   return Work(lock);
 }
@@ -68,10 +81,9 @@ void TrayIconCore::Enqueue(Change change, Lock&) {
 }
 
 TrayRemoval TrayIconCore::Work(Lock& lock) {
-  if (working_) {
-    return worker_ == std::this_thread::get_id() ? TrayRemoval::kAfterThisThreadsCall
-                                                 : TrayRemoval::kAfterAnotherThreadsCall;
-  }
+  // A change asked for inside this thread's own call is made by the loop below after it
+  // (Remove deals with its own case first).
+  if (working_) return TrayRemoval::kAfterAnotherThreadsCall;
   working_ = true;
   worker_ = std::this_thread::get_id();
   while (!queue_.empty()) {
@@ -95,6 +107,8 @@ void TrayIconCore::Make(const Change& change) {
     case Step::kCreate:
     case Step::kRebuild:
       if (shellObject_) DeleteFromShell(shown_);
+      // Removed for good inside that deletion: nothing may add the icon back.
+      if (RemovalBegun()) return;
       AddFresh(change.look);
       if (change.step == Step::kRebuild) log_(false, "Tray icon rebuilt after crash");
       return;
@@ -107,7 +121,9 @@ void TrayIconCore::Make(const Change& change) {
       // The shell has lost the icon: add it again with the new picture and tip.
       shell_(TrayShellCall::kDelete, change.look);
       log_(true, "Tray icon could not be modified");
-      if (shell_(TrayShellCall::kAdd, change.look)) {
+      // Removed for good inside that deletion: nothing may add the icon back.
+      if (RemovalBegun()) return;
+      if (AddToShell(change.look)) {
         log_(false, "Tray icon rebuilt");
       } else {
         log_(true, "Tray icon could not be rebuilt");
@@ -122,11 +138,21 @@ void TrayIconCore::Make(const Change& change) {
 void TrayIconCore::AddFresh(const TrayIconLook& look) {
   shellObject_ = true;
   shown_ = look;
-  if (shell_(TrayShellCall::kAdd, look)) {
+  if (AddToShell(look)) {
     log_(false, "Tray icon created");
   } else {
     log_(true, "Tray icon could not be created");
   }
+}
+
+bool TrayIconCore::AddToShell(const TrayIconLook& look) {
+  const bool removedBefore = RemovalBegun();
+  const bool added = shell_(TrayShellCall::kAdd, look);
+  // The removal made inside this call deleted the icon nested in it, and the shell may
+  // have taken that deletion before this add: deleted once more, so that no icon is
+  // left behind the removal. A modify cannot add an icon, and needs no such care.
+  if (!removedBefore && RemovalBegun()) shell_(TrayShellCall::kDelete, look);
+  return added;
 }
 
 void TrayIconCore::DeleteFromShell(const TrayIconLook& look) {

@@ -10,7 +10,9 @@
 // by a handler running inside that thread's shell call, joins the queue and is made
 // after the call under way. Nobody ever waits on the lock for the shell.
 //
-// Removal is final: once it was asked for, nothing adds the icon again.
+// Removal is final: once it was asked for, nothing adds the icon again. It is the one
+// change made nested, at once, when asked for inside a shell call of the same thread:
+// that comes from the end of the session, after whose handler the process may end.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -36,8 +38,7 @@ enum class TrayShellCall { kAdd, kModify, kDelete };
 // Where a removal stands when Remove returns.
 enum class TrayRemoval {
   kNoIcon,                   // there was no icon object
-  kDone,                     // deleted by this call
-  kAfterThisThreadsCall,     // this thread is inside a shell call: deleted when it returns
+  kDone,                     // deleted by this call (nested in this thread's call under way)
   kAfterAnotherThreadsCall,  // another thread is inside a shell call: deleted by it after
 };
 
@@ -58,7 +59,8 @@ class TrayIconCore {
   // Shows a new picture and tip; dropped when there is no icon object or removal began.
   // A change still waiting in the queue is replaced by a newer one.
   void Update(StatusColour colour, const std::string& tip, int number);
-  // Deletes the icon object and closes the door behind it. Any thread.
+  // Deletes the icon object and closes the door behind it. Any thread; inside a shell
+  // call of this thread, the deletion is made before this returns.
   TrayRemoval Remove();
 
   bool RemovalBegun() const;
@@ -80,6 +82,8 @@ class TrayIconCore {
   TrayRemoval Work(Lock& lock);
   void Make(const Change& change);
   void AddFresh(const TrayIconLook& look);
+  // One NIM_ADD; true when the shell accepted it.
+  bool AddToShell(const TrayIconLook& look);
   void DeleteFromShell(const TrayIconLook& look);
 
   const Shell shell_;

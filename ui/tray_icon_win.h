@@ -51,7 +51,8 @@ bool CreateTrayIcon(HWND window, UINT callbackMessage = kTrayIconCallbackMessage
 // thread. While the worker is inside a shell call, the worker deletes the icon right
 // after it; this waits for that (up to a few seconds) taking in the messages sent to
 // the thread meanwhile, so the shell never waits on us. Inside a shell call of this
-// thread it returns at once, and the deletion follows that call.
+// thread (the end of the session taken in by it), the deletion is made at once, nested
+// in that call, since the process may end as soon as the handler returns.
 bool RemoveAndDeleteTrayIcon();
 // True once RemoveAndDeleteTrayIcon was called: nothing adds the icon again.
 bool TrayIconRemovedForGood();

@@ -7,6 +7,7 @@
 #include "core/session_state.h"
 #include "service/site_identification.h"
 #include "resources/menu_ids.h"
+#include "resources/resource.h"
 #include "service/database.h"
 
 namespace {
@@ -63,6 +64,20 @@ void AdjustPageMenu(HMENU popup, const TrayMenuModel& model) {
 
 }  // namespace
 
+void HandBackTheKeyboard(HWND dialog, WPARAM beforeMenu) {
+  const HWND before = reinterpret_cast<HWND>(beforeMenu);
+  // A click elsewhere already activated another window; a shown dialog is the user's.
+  if (IsWindowVisible(dialog) || GetForegroundWindow() != dialog) return;
+  // Allowed: this process is the foreground one (SetForegroundWindow, Remarks).
+  // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-setforegroundwindow
+  if (before != nullptr && before != dialog && IsWindow(before)) SetForegroundWindow(before);
+  // Still active (nothing to go back to, or it was refused): the dialog manager put the
+  // focus on its first tab stop when it was activated; with no focus, keys reach the
+  // active window as system keys, which press no button (WM_SYSKEYDOWN).
+  HWND focus = GetFocus();
+  if (focus != nullptr && (focus == dialog || IsChild(dialog, focus))) SetFocus(nullptr);
+}
+
 UniqueMenu LoadTrayMenu(const TrayMenuModel& model, HINSTANCE module) {
   UniqueMenu menu(LoadMenuW(module, MAKEINTRESOURCEW(model.menuId)));
   HMENU popup = menu ? GetSubMenu(menu.Get(), 0) : nullptr;
@@ -76,6 +91,7 @@ UniqueMenu LoadTrayMenu(const TrayMenuModel& model, HINSTANCE module) {
 }
 
 void TrackTrayMenu(HWND dialog, POINT where, HMENU menu) {
+  const HWND before = GetForegroundWindow();
   // Works while the dialog is hidden too; without it the menu would stay open when the
   // user clicks elsewhere.
   SetForegroundWindow(dialog);
@@ -85,6 +101,11 @@ void TrackTrayMenu(HWND dialog, POINT where, HMENU menu) {
   // may fail to close. TrackPopupMenu, Remarks:
   // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-trackpopupmenu
   PostMessageW(dialog, WM_NULL, 0, 0);
+  // The chosen command is already posted (no TPM_RETURNCMD) and runs first, while this
+  // process is still the foreground one: "Show Options" may then bring the dialog to the
+  // front and "Access Account" start the browser in front (SetForegroundWindow, Remarks).
+  // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-setforegroundwindow
+  PostMessageW(dialog, WM_APP_TRAY_MENU_CLOSED, reinterpret_cast<WPARAM>(before), 0);
 }
 
 void ShowTrayMenu(HWND dialog, POINT where, ItemService& service) {

@@ -21,8 +21,16 @@ UniqueMenu LoadTrayMenu(const TrayMenuModel& model, HINSTANCE module);
 
 // Shows the popup of a loaded menu with its left edge at where.x and top at where.y,
 // owned by `dialog`, which is brought to the front first so that a click elsewhere
-// closes the menu. Returns when the menu has closed.
+// closes the menu. Returns when the menu has closed, with the chosen WM_COMMAND posted
+// to `dialog` and WM_APP_TRAY_MENU_CLOSED behind it, whose wParam names the window that
+// was in front before the menu.
 void TrackTrayMenu(HWND dialog, POINT where, HMENU menu);
+
+// For WM_APP_TRAY_MENU_CLOSED, with its wParam: a hidden `dialog` still in front keeps
+// neither the foreground (it goes back to the window in front before the menu, when that
+// can take it) nor the keyboard focus, so that no key meant for another window reaches
+// its controls. A dialog shown meanwhile, or no longer in front, is left alone.
+void HandBackTheKeyboard(HWND dialog, WPARAM beforeMenu);
 
 // Builds the menu for the current page as `service` tells it, shows it and destroys it.
 void ShowTrayMenu(HWND dialog, POINT where, ItemService& service);

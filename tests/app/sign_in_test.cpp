@@ -8,6 +8,7 @@
 
 #include "core/ansi_text.h"
 #include "core/session_state.h"
+#include "app/main_window_rules.h"
 #include "app/sign_in.h"
 #include "app/watch_cycle.h"
 
@@ -19,9 +20,17 @@ struct FakeAccountWorld {
   std::string storedId;
   std::string account = "acc-1";
   bool answered = true;
+  bool sitesAnswered = true;
+  bool browsersAnswered = true;
   std::vector<std::string> lookups;  // "email|id"
   std::vector<std::string> listRequests;
   int signedInFromStore = 0;
+  // When set, each request marks the service reachable or not, as the program's do.
+  SessionState* session = nullptr;
+
+  void Answer(bool gotAnswer) const {
+    if (session != nullptr) session->internetState = gotAnswer ? kInternetReachable : kInternetUnreachable;
+  }
 
   SignInPorts Ports() {
     SignInPorts ports;
@@ -31,15 +40,24 @@ struct FakeAccountWorld {
     ports.saveId = [this](const std::string& i) { storedId = i; };
     ports.getAccountId = [this](const std::string& e, const std::string& i) {
       lookups.push_back(e + "|" + i);
-      return AccountLookup{account, answered};
+      Answer(answered);
+      if (!answered) return AccountLookup{"", false};
+      return AccountLookup{account, true};
     };
     ports.getSupportedSites = [this](const std::string& a) {
       listRequests.push_back("sites:" + a);
-      return std::vector<std::string>{"site-of-" + a};
+      Answer(sitesAnswered);
+      if (!sitesAnswered) return FetchedList<std::string>{};
+      return FetchedList<std::string>{std::vector<std::string>{"site-of-" + a}, true};
     };
     ports.getBrowserDescriptions = [this](const std::string& a) {
       listRequests.push_back("browsers:" + a);
-      return std::vector<BrowserDescription>{{" - Browser of " + a, "STOP"}};
+      Answer(browsersAnswered);
+      if (!browsersAnswered) return FetchedList<BrowserDescription>{};
+      FetchedList<BrowserDescription> fetched;
+      fetched.items.push_back(BrowserDescription{" - Browser of " + a, "STOP"});
+      fetched.answered = true;
+      return fetched;
     };
     ports.signedInFromStore = [this] { ++signedInFromStore; };
     return ports;
@@ -48,10 +66,11 @@ struct FakeAccountWorld {
 
 TEST(SignIn, StoredIdIsCleanedAndLooksUpTheAccountAndBothLists) {
   SessionState session;
+  SignInProgress progress;
   FakeAccountWorld world;
   world.storedEmail = "ann@example.com";
   world.storedId = "abcd1 !()";
-  SignIn(session, world.Ports());
+  SignIn(session, world.Ports(), progress);
   EXPECT_EQ(session.id, "abcd1");
   EXPECT_EQ(world.lookups, (std::vector<std::string>{"ann@example.com|abcd1"}));
   EXPECT_TRUE(session.emailValid);
@@ -78,32 +97,35 @@ TEST(SignIn, OnlyASuccessfulSignInWithTheStoredValuesReportsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionState session;
+    SignInProgress progress;
     FakeAccountWorld world;
     world.account = c.account;
     world.storedEmail = session.email = c.email;
     world.storedId = session.id = "OLD-ID";
-    c.typed ? SaveAndSignIn(session, world.Ports()) : SignIn(session, world.Ports());
+    c.typed ? SaveAndSignIn(session, world.Ports(), progress) : SignIn(session, world.Ports(), progress);
     EXPECT_EQ(world.signedInFromStore, c.reported);
   }
 }
 
 TEST(SignIn, TypedIdIsStoredAndUsedAsTyped) {
   SessionState session;
+  SignInProgress progress;
   FakeAccountWorld world;
   session.email = "ann@example.com";
   session.id = "abcd1 !()";
-  SaveAndSignIn(session, world.Ports());
+  SaveAndSignIn(session, world.Ports(), progress);
   EXPECT_EQ(world.storedId, "abcd1 !()");
   EXPECT_EQ(world.lookups, (std::vector<std::string>{"ann@example.com|abcd1 !()"}));
 }
 
 TEST(SignIn, LongTextsAreCutTo100BytesBeforeCheckAndLookup) {
   SessionState session;
+  SignInProgress progress;
   FakeAccountWorld world;
   const std::string local(100, 'a');
   session.email = local + "@example.com";  // 112 bytes: the cut leaves no "@"
   session.id = std::string(120, 'I');
-  SaveAndSignIn(session, world.Ports());
+  SaveAndSignIn(session, world.Ports(), progress);
   EXPECT_EQ(world.storedEmail, local);
   EXPECT_EQ(world.storedId, std::string(100, 'I'));
   EXPECT_FALSE(session.emailValid);
@@ -167,13 +189,14 @@ TEST(SignInCut, NeverSplitsACharacterOfTheSystemsDoubleByteCodePage) {
 
 TEST(SignIn, InvalidAddressKeepsThePreviousAccountAndLists) {
   SessionState session;
+  SignInProgress progress;
   FakeAccountWorld world;
   world.storedEmail = "ann@example.com";
-  SignIn(session, world.Ports());
+  SignIn(session, world.Ports(), progress);
   const SupportedSiteList sites = session.supportedSites.Get();
 
   world.storedEmail = "not an address";
-  SignIn(session, world.Ports());
+  SignIn(session, world.Ports(), progress);
   EXPECT_FALSE(session.emailValid);
   EXPECT_EQ(session.accountId.Get(), "acc-1");
   EXPECT_TRUE(session.accountValid);
@@ -196,19 +219,136 @@ TEST(SignIn, AFailedLookupReplacesBothLists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SessionState session;
+    SignInProgress progress;
     FakeAccountWorld world;
     world.storedEmail = "ann@example.com";
-    SignIn(session, world.Ports());  // a first sign-in fills both lists
+    SignIn(session, world.Ports(), progress);  // a first sign-in fills both lists
     world.account = "";
     world.answered = c.answered;
     world.listRequests.clear();
-    SignIn(session, world.Ports());
+    SignIn(session, world.Ports(), progress);
     EXPECT_FALSE(session.accountValid);
     EXPECT_EQ(session.accountId.Get(), "");
     EXPECT_EQ(world.listRequests, c.listRequests);
     EXPECT_EQ(session.supportedSites.Get()->size(), c.sites);
     EXPECT_EQ(session.browserDescriptions.Get()->size(), c.sites);
   }
+}
+
+// The program as the tick sees it: sign-in at start, then one-second ticks whose probe
+// succeeds, each its own message with its own request budget.
+struct SignInAcrossTicks {
+  SessionState session;
+  SignInProgress progress;
+  FakeAccountWorld world;
+  bool firstTick = false;
+
+  SignInAcrossTicks() {
+    world.session = &session;
+    world.storedEmail = "ann@example.com";
+    session.internetState = kInternetUnknown;
+    session.updateCheckDone = 1;
+  }
+
+  // What one tick asked the service for, lookups and lists.
+  std::vector<std::string> Tick() {
+    world.lookups.clear();
+    world.listRequests.clear();
+    const SignInPorts signInPorts = world.Ports();
+    MainWindowTickPorts ports;
+    ports.tickEverySecond = [] {};
+    ports.hide = [] {};
+    ports.showOptions = [] {};
+    ports.probeService = [] { return true; };
+    ports.signIn = [&] { SignIn(session, signInPorts, progress); };
+    ports.signInLeft = [&] { return WhatSignInLeft(progress); };
+    ports.fetchListsLeft = [&] { FetchListsLeft(session, signInPorts, progress); };
+    ports.checkForNewVersion = [] {};
+    ports.shutdownBegun = [] { return false; };
+    RunMainWindowTick(firstTick, session, ports);
+    std::vector<std::string> asked;
+    asked.insert(asked.end(), world.lookups.size(), "lookup");
+    asked.insert(asked.end(), world.listRequests.begin(), world.listRequests.end());
+    return asked;
+  }
+};
+
+// A request that got no answer (the message's budget spent, or no connection) is made
+// again at a later tick; what was answered is not asked again. A lookup answered with an
+// unknown account is an answer too: its lists are fetched for the empty id, once.
+TEST(SignIn, ALaterTickAsksOnlyForWhatTheSignInDidNotGet) {
+  using Asked = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    const char* account;
+    bool lookupAnswered, sitesAnswered, browsersAnswered;
+    Asked nextTick;
+  } cases[] = {
+      {"lookup answered, both lists cut", "acc-1", true, false, false, {"sites:acc-1", "browsers:acc-1"}},
+      {"the sites answered, the browsers cut", "acc-1", true, true, false, {"browsers:acc-1"}},
+      {"the browsers answered, the sites cut", "acc-1", true, false, true, {"sites:acc-1"}},
+      {"lookup cut: the whole sign-in again", "acc-1", false, true, true, {"lookup", "sites:acc-1", "browsers:acc-1"}},
+      {"everything answered: nothing more", "acc-1", true, true, true, {}},
+      {"account unknown, lists cut", "", true, false, false, {"sites:", "browsers:"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SignInAcrossTicks program;
+    program.world.account = c.account;
+    program.world.answered = c.lookupAnswered;
+    program.world.sitesAnswered = c.sitesAnswered;
+    program.world.browsersAnswered = c.browsersAnswered;
+    SignIn(program.session, program.world.Ports(), program.progress);
+    EXPECT_EQ(program.session.accountValid, c.lookupAnswered && *c.account != '\0');
+
+    program.world.answered = program.world.sitesAnswered = program.world.browsersAnswered = true;
+    EXPECT_EQ(program.Tick(), c.nextTick);
+    EXPECT_EQ(program.Tick(), Asked{}) << "the tick after asks nothing more";
+    EXPECT_EQ(*program.session.supportedSites.Get(), std::vector<std::string>{std::string("site-of-") + c.account});
+    ASSERT_EQ(program.session.browserDescriptions.Get()->size(), 1u);
+    EXPECT_EQ(program.session.browserDescriptions.Get()->front().front(), std::string(" - Browser of ") + c.account);
+    EXPECT_EQ(program.session.accountId.Get(), c.account);
+    EXPECT_EQ(program.session.internetState.load(), kInternetReachable);
+  }
+}
+
+// Against a service too slow for more than one or two requests a message, the lists
+// come one budget at a time: the account is asked for once, and each list until it has
+// been answered, while the lists cut meanwhile stay empty.
+TEST(SignIn, ListsCutTickAfterTickArriveOneAtATime) {
+  using Asked = std::vector<std::string>;
+  SignInAcrossTicks program;
+  program.world.sitesAnswered = program.world.browsersAnswered = false;
+  SignIn(program.session, program.world.Ports(), program.progress);
+  EXPECT_TRUE(program.session.accountValid);
+  EXPECT_EQ(program.Tick(), (Asked{"sites:acc-1", "browsers:acc-1"}));
+  EXPECT_TRUE(program.session.supportedSites.Get()->empty());
+  EXPECT_EQ(program.session.internetState.load(), kInternetUnreachable);
+
+  program.world.sitesAnswered = true;
+  EXPECT_EQ(program.Tick(), (Asked{"sites:acc-1", "browsers:acc-1"}));
+  EXPECT_EQ(*program.session.supportedSites.Get(), Asked{"site-of-acc-1"});
+  EXPECT_TRUE(program.session.browserDescriptions.Get()->empty());
+
+  program.world.browsersAnswered = true;
+  EXPECT_EQ(program.Tick(), (Asked{"browsers:acc-1"}));
+  EXPECT_EQ(program.session.browserDescriptions.Get()->size(), 1u);
+  EXPECT_EQ(program.Tick(), Asked{});
+}
+
+// A new sign-in drops what the last one left: the lists come for the new account only.
+TEST(SignIn, ANewSignInReplacesTheListsLeftOfTheLastOne) {
+  SignInAcrossTicks program;
+  program.world.sitesAnswered = program.world.browsersAnswered = false;
+  SignIn(program.session, program.world.Ports(), program.progress);
+  program.world.sitesAnswered = program.world.browsersAnswered = true;
+  program.world.account = "acc-2";
+  program.session.email = "bob@example.com";
+  SaveAndSignIn(program.session, program.world.Ports(), program.progress);
+  EXPECT_EQ(program.world.listRequests, (std::vector<std::string>{"sites:acc-1", "browsers:acc-1", "sites:acc-2",
+                                                                   "browsers:acc-2"}));
+  EXPECT_EQ(WhatSignInLeft(program.progress), SignInLeft::kNothing);
+  EXPECT_EQ(*program.session.supportedSites.Get(), std::vector<std::string>{"site-of-acc-2"});
 }
 
 // The worker reads what sign-in replaces; under ThreadSanitizer this shows any access
@@ -240,11 +380,12 @@ class ReadingPorts : public WatchPorts {
 
 TEST(SignIn, RunsAlongsideTheWatchCycle) {
   SessionState session;
+  SignInProgress progress;
   session.internetState = kInternetReachable;
   FakeAccountWorld world;
   world.storedEmail = "ann@example.com";
   const SignInPorts ports = world.Ports();
-  SignIn(session, ports);
+  SignIn(session, ports, progress);
 
   std::atomic<bool> stop{false};
   std::atomic<int> cycles{0};
@@ -257,7 +398,7 @@ TEST(SignIn, RunsAlongsideTheWatchCycle) {
   });
   for (int i = 0; i < 300; ++i) {
     world.account = i % 3 ? "acc-" + std::to_string(i) : "";
-    SignIn(session, ports);
+    SignIn(session, ports, progress);
     (void)session.statusText.Get();
     (void)session.currentUrl.Get();
   }

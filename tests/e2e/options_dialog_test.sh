@@ -21,7 +21,7 @@ if [ -n "${QUILLORY_EXPECT_ACP:-}" ] && [ "$acp" != "$QUILLORY_EXPECT_ACP" ]; th
   exit 1
 fi
 # Any other version is offered; this one differs from the program's whatever it is.
-start_quillory --no-settings --current-version "$QUILLORY_VERSION.1"
+start_quillory --current-version "$QUILLORY_VERSION.1"
 quillory=$program_pid
 
 if window_tool wait-message-box "$dialog" "An update is available. Would you like to download it?" 30; then
@@ -54,7 +54,8 @@ text() { window_tool control-text "$dialog" "$1" | tr -d '\r'; }
 [ "$(state 150 | cut -d' ' -f3)" = 0 ] && [ "$(state 151 | cut -d' ' -f3)" = 1 ] &&
   pass "first start: Run unchecked, updates checked" || fail "check boxes: $(state 150) / $(state 151)"
 
-shown() { [ "$(window_tool window-rect "$dialog" | tr -d '\r' | cut -d' ' -f5)" = 1 ]; }
+shown_flag() { window_tool window-rect "$dialog" | tr -d '\r' | cut -d' ' -f5; }
+shown() { [ "$(shown_flag)" = 1 ]; }
 
 # Escape does nothing; Enter while "Cancel" has the focus cancels: it hides and stores
 # nothing. (With the focus set past the dialog manager, "OK" would stay the default.)
@@ -151,9 +152,15 @@ opened="$data_folder/opened.txt"
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 "$wine_run" reg add "$handler_key" /ve /t REG_SZ /f \
   /d "\"$(windows_path "$WINDOW_TOOL")\" record-args \"$(windows_path "$opened")\" \"%1\"" >/dev/null
+# "Website" is a button of the options (it does nothing while they are hidden); "Access
+# Account" comes from the tray menu.
 for case in "143 /quillory/" "181 /account/"; do
   read -r command path <<<"$case"
   rm -f "$opened"
+  if [ "$command" = 143 ]; then
+    window_tool post-command "$dialog" 182
+    wait_output 10 '^1' shown_flag || fail "the options did not show for Website"
+  fi
   window_tool post-command "$dialog" "$command"
   for ((i = 0; i < 60; i++)); do
     [ -s "$opened" ] && break
@@ -161,6 +168,7 @@ for case in "143 /quillory/" "181 /account/"; do
   done
   [ "$(cat "$opened" 2>/dev/null)" = "$service_url$path" ] && pass "command $command opens $path" ||
     fail "command $command opened '$(cat "$opened" 2>/dev/null)', expected $service_url$path"
+  [ "$command" = 143 ] && window_tool post-command "$dialog" 141
 done
 if [ -n "$old_handler" ]; then
   "$wine_run" reg add "$handler_key" /ve /t REG_SZ /d "$old_handler" /f >/dev/null

@@ -25,7 +25,7 @@ for mode in silent trickle; do
   # (trickle): the dialog's thread is inside a request most of the time.
   start_quillory --signed-in --server "start_silent_service_for $journal $([ "$mode" = trickle ] && echo trickle)"
   quillory=$program_pid
-  wait_output 60 '^accepted' tail -n 1 "$journal" || fail "$mode: no request within 60 s"
+  wait_output 60 '^[1-9]' count accepted || fail "$mode: no request within 60 s"
   trips=$(window_tool round-trips "Quillory - Corvanta" 20)
   longest_trip=$(sed -n 's/^longest \([0-9]*\) .*/\1/p' <<<"$trips")
   [ -n "$longest_trip" ] && ((longest_trip <= limit_ms + slack_ms)) &&

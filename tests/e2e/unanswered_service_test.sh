@@ -23,7 +23,9 @@ count() { grep -c "^$1" "$silent"; }
 start_quillory --signed-in --server "start_silent_service_for $silent"
 quillory=$program_pid
 wait_output 60 '^4$' count held || fail "fewer than four requests gave up within 60 s: $(tr '\n' ' ' <"$silent")"
-wait_output 30 '^accepted' tail -n 1 "$silent" || fail "no new request after the fourth gave up"
+# A connection accepted and not yet closed is a request under way.
+open_connections() { echo $(($(count accepted) - $(count held))); }
+wait_output 30 '^[1-9]' open_connections || fail "no new request after the fourth gave up"
 window_tool post-command "Quillory - Corvanta" 193 || fail "no program window to post Exit to"
 accepted_at_exit=$(count accepted)
 if wait_exit "$quillory" 30; then
@@ -41,6 +43,12 @@ fi
 longest=$(sed -n 's/^held \([0-9]*\) .*/\1/p' "$silent" | sort -n | tail -n 1)
 ((longest <= limit_ms + slack_ms)) && pass "$(count held) requests, the longest held $longest ms" ||
   fail "a request was held $longest ms: $(tr '\n' ' ' <"$silent")"
+# The update check is due (no setting turns it off), but while the service is
+# unreachable the probe is each tick's one request.
+probes=$(grep -c '^request /access/internet-check.php' "$silent")
+checks=$(grep -c '^request /access/get-current-version.php' "$silent")
+((probes >= 2 && checks == 0)) && pass "while unreachable: $probes probes, no update check" ||
+  fail "while unreachable: $probes probes, $checks update checks"
 [ "$(grep -c 'Closed down by user\.' "$data_folder/logSystem.txt")" -eq 1 ] &&
   tail -n 1 "$data_folder/logSystem.txt" | tr -d '\r' | grep -qx -- '-\{70\}' &&
   pass "closing lines once" || fail "log ends with: $(tail -n 3 "$data_folder/logSystem.txt")"

@@ -3,15 +3,18 @@
 # DISPLAY. Every process started here is stopped when the script ends.
 #
 # The one start-up of every script:
-#   start_quillory [--signed-in] [--no-settings] [--server COMMAND] [SERVICE ARGS...]
-#     starts a service and the program pointed at it, with an empty data folder:
+#   start_quillory [--signed-in] [--no-update-check] [--server COMMAND] [SERVICE ARGS...]
+#     starts a service and the program pointed at it, with an empty data folder and only
+#     the settings asked for (the runs share one prefix's registry, and what one run left
+#     there, such as "CheckForUpdate" "false", must not decide the next):
 #     - the reference service with the demo data and SERVICE ARGS (for example
 #       --current-version 1.22.0), or, with --server, COMMAND: any function or program
 #       that starts a server of its own and sets server_url (start_silent_service_for
 #       FILE is one: it accepts and never answers);
 #     - --signed-in stores the demo account first and waits for "Status: okay" (not with
 #       --server, whose server need not answer);
-#     - --no-settings removes every stored setting of the program first.
+#     - --no-update-check stores "CheckForUpdate" "false"; without it the update check
+#       runs, as at a first start.
 #     Sets service_url (the address the program asks), program_pid; service_pid and
 #     service_port for the reference service. False when the sign-in was awaited and
 #     did not come (already reported through fail).
@@ -58,13 +61,14 @@ start_reference_service() {
 }
 
 # Starts a service that accepts and never answers on port `$2` (a free one when empty),
-# printing "accepted" and "held <ms> <epoch ms>" per connection into file `$1` (see the
-# script); sets silent_port. With `$3` = trickle it answers a header and then one body
-# byte every half second instead.
+# printing "accepted", "request <target>" and "held <ms> <epoch ms>" per connection into
+# file `$1` (see the script); sets silent_port. With `$3` = trickle it answers a header
+# and then one body byte every half second instead. Further arguments go to the script
+# (--upstream URL --hold TEXTS: answer as URL but for the requests held).
 start_silent_service() {
   local out=$1 port_file i
   port_file=$(mktemp -u)
-  python3 "$e2e_root/tests/e2e/silent_service.py" "$port_file" ${2:+"$2"} ${3:+"--$3"} >"$out" &
+  python3 "$e2e_root/tests/e2e/silent_service.py" "$port_file" ${2:+"$2"} ${3:+"--$3"} "${@:4}" >"$out" &
   helper_pids+=($!)
   for ((i = 0; i < 100; i++)); do
     [ -s "$port_file" ] && break
@@ -82,18 +86,18 @@ start_silent_service_for() {
 }
 
 start_quillory() {
-  local signed_in=0 no_settings=0 server=""
+  local signed_in=0 no_update_check=0 server=""
   while [ $# -gt 0 ]; do
     case $1 in
       --signed-in) signed_in=1 ;;
-      --no-settings) no_settings=1 ;;
+      --no-update-check) no_update_check=1 ;;
       --server) server=$2; shift ;;
       *) break ;;
     esac
     shift
   done
   rm -rf "$data_folder"
-  [ "$no_settings" = 1 ] && "$wine_run" reg delete 'HKCU\Software\Quillory' /f >/dev/null 2>&1
+  remove_settings
   if [ -n "$server" ]; then
     server_url=""
     eval "$server"
@@ -103,10 +107,18 @@ start_quillory() {
   fi
   set_service_url "$service_url"
   [ "$signed_in" = 1 ] && store_demo_account
+  [ "$no_update_check" = 1 ] && "$wine_run" reg add 'HKCU\Software\Quillory' /v CheckForUpdate /t REG_SZ /d false /f >/dev/null
   start_program
   if [ "$signed_in" = 1 ] && [ -z "$server" ]; then
     wait_output 30 '^Status: okay' status_line || { fail "not signed in: status is '$(status_line)'"; return 1; }
   fi
+  return 0
+}
+
+# Removes every setting of the program: its key and the "start with Windows" value.
+remove_settings() {
+  "$wine_run" reg delete 'HKCU\Software\Quillory' /f >/dev/null 2>&1
+  "$wine_run" reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Quillory /f >/dev/null 2>&1
   return 0
 }
 

@@ -61,8 +61,8 @@ TEST_F(ServiceClientWinTest, PlainTextRequestsSendExactTargetsAndReadBodies) {
   EXPECT_EQ(g_database.GetAccountId("demo@quillory.test", "DEMO 1"), "demo-account");
   EXPECT_EQ(g_database.GetItemId("demo-account", "ExampleMedia", "m-1001"), "3f00");
   EXPECT_EQ(g_database.InsertItem(PageInfo{"store", "Shop", "5001", 0}), "3f00");
-  g_database.DeleteItem("3f00");
-  g_database.UpdateItemMetadata("3f00", "{\"mediaFolder\":\"IN_COLLECTION\"}");
+  EXPECT_TRUE(g_database.DeleteItem("3f00"));
+  EXPECT_TRUE(g_database.UpdateItemMetadata("3f00", "{\"mediaFolder\":\"IN_COLLECTION\"}"));
   g_database.InsertLog("Error", "a | b & c");
   g_session.accountId.Set("");
   EXPECT_THAT(server_.Requests(),
@@ -157,8 +157,8 @@ TEST_F(ServiceClientWinTest, ErrorStatusReadsAsNothingForPlainTextRequests) {
   EXPECT_EQ(g_database.GetAccountId("demo@quillory.test", "DEMO1"), "");
   EXPECT_EQ(g_database.GetItemId("a", "S", "1"), "");
   EXPECT_EQ(g_database.InsertItem("a", PageInfo{"store", "S", "1", 0}), "");
-  g_database.DeleteItem("1");
-  g_database.UpdateItemMetadata("1", "{}");
+  EXPECT_TRUE(g_database.DeleteItem("1")) << "an answer of any status";
+  EXPECT_TRUE(g_database.UpdateItemMetadata("1", "{}"));
   server_.Set(kLogs, {500, ""});
   g_database.InsertLog("Error", "m");
   EXPECT_EQ(server_.Requests().size(), 6u);  // no retry anywhere

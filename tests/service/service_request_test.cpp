@@ -87,9 +87,9 @@ TEST(ServiceUrlTest, EveryMethodBuildsItsExactUrl) {
       {[&] { database.InsertItem(page); },
        "https://svc.test/access/api/quillory.php?method=insert_item&account_id=acc%201&site_type=media"
        "&site_name=Site%26Name&site_item_id=id%2F7&app_version=" QUILLORY_VERSION_TEXT},
-      {[&] { database.DeleteItem("it 9"); },
+      {[&] { EXPECT_TRUE(database.DeleteItem("it 9")); },
        "https://svc.test/access/api/quillory.php?method=delete_item&item_id=it%209&app_version=" QUILLORY_VERSION_TEXT},
-      {[&] { database.UpdateItemMetadata("it 9", "{\"title\":\"A\"}"); },
+      {[&] { EXPECT_TRUE(database.UpdateItemMetadata("it 9", "{\"title\":\"A\"}")); },
        "https://svc.test/access/api/quillory.php?method=update_item_metadata&item_id=it%209"
        "&metadata=%7B%22title%22%3A%22A%22%7D&app_version=" QUILLORY_VERSION_TEXT},
   };
@@ -136,7 +136,7 @@ TEST(PlainTextAnswersTest, AThrowingTransportReadsAsNothingReceived) {
   EXPECT_EQ(database.GetAccountId("a@b.c", "X"), "");
   EXPECT_EQ(database.GetItemId("acc", "S", "1"), "");
   EXPECT_NO_THROW(database.InsertLog("Error", "m"));
-  EXPECT_NO_THROW(database.DeleteItem("1"));
+  EXPECT_FALSE(database.DeleteItem("1"));
 }
 
 }  // namespace

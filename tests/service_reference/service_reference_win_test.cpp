@@ -176,12 +176,12 @@ TEST_F(ReferenceServiceWinTest, ItemFromInsertionThroughMetadataToDeletion) {
   written.mediaDownloading = true;
   written.title = "A \"quoted\" \\ title & more+";
   written.author = "Zo\xC3\xAB";  // UTF-8, as the service sends it
-  g_database.UpdateItemMetadata(itemId, BuildMetadataText(written));
+  EXPECT_TRUE(g_database.UpdateItemMetadata(itemId, BuildMetadataText(written)));
   read = g_database.GetMediaMetadata(itemId);
   EXPECT_TRUE(read.Whole());
   EXPECT_EQ(BuildMetadataText(read.metadata), BuildMetadataText(written));
 
-  g_database.DeleteItem(itemId);
+  EXPECT_TRUE(g_database.DeleteItem(itemId));
   EXPECT_EQ(g_database.GetItemId(kAccount, "ExampleMedia", "m-win-1"), "");
   EXPECT_EQ(g_database.GetItem(itemId), PageInfo());
   EXPECT_NE(g_database.GetMediaMetadata(itemId).outcome, ReadOutcome::kWhole);

@@ -27,7 +27,12 @@ class FakeItemService : public ItemService {
   ReadOutcome metadataOutcome = ReadOutcome::kWhole;
   bool insertFails = false;
   bool lookupFails = false;  // get_item_id answers nothing, as when the answer is lost
+  bool writesUnanswered = false;  // update_item_metadata and delete_item get no answer
   std::vector<std::string> calls;  // "method" or "method id"
+  // The message's budget is spent once this many calls have been made; none when empty.
+  std::optional<std::size_t> budgetSpentAfter;
+  // The call of this number (from 0) is deferred by the budget once: it gives nothing.
+  std::optional<std::size_t> deferredCall;
 
   // Stores the page's item under "item-1", "item-2", ...; returns its id.
   std::string Add(const PageInfo& page, const MediaMetadata& metadata = {}) {
@@ -36,13 +41,16 @@ class FakeItemService : public ItemService {
     return id;
   }
 
+  bool BudgetSpent() override { return budgetSpentAfter && calls.size() >= *budgetSpentAfter; }
+  unsigned DeferredRequests() override { return deferred_; }
   PageInfo IdentifyCurrentPage() override {
     calls.push_back("identify");
+    if (Deferring()) return PageInfo{};
     return currentPage;
   }
   std::string GetItemId(const PageInfo& page) override {
     calls.push_back("get_item_id");
-    if (lookupFails) return std::string();
+    if (lookupFails || Deferring()) return std::string();
     for (const auto& [id, item] : items) {
       if (item.page.siteName == page.siteName && item.page.siteItemId == page.siteItemId) return id;
     }
@@ -50,12 +58,13 @@ class FakeItemService : public ItemService {
   }
   PageInfo GetItem(const std::string& itemId) override {
     calls.push_back("get_item " + itemId);
+    if (Deferring()) return PageInfo{};
     const auto found = items.find(itemId);
     return found == items.end() ? PageInfo{} : found->second.page;
   }
   std::string InsertItem(const PageInfo& page) override {
     calls.push_back("insert_item");
-    if (insertFails) return std::string();
+    if (insertFails || Deferring()) return std::string();
     // Like the reference service, an item that exists already keeps its id.
     for (const auto& [id, item] : items) {
       if (item.page.siteName == page.siteName && item.page.siteItemId == page.siteItemId) return id;
@@ -64,15 +73,18 @@ class FakeItemService : public ItemService {
     stored.addedUtc = kInsertedAt;
     return Add(stored);
   }
-  void DeleteItem(const std::string& itemId) override {
+  bool DeleteItem(const std::string& itemId) override {
     calls.push_back("delete_item " + itemId);
+    if (writesUnanswered || Deferring()) return false;
     items.erase(itemId);
+    return true;
   }
   MediaMetadataRead GetMediaMetadata(const std::string& itemId) override {
     calls.push_back("get_media_metadata " + itemId);
     MediaMetadataRead read;
     read.outcome = metadataOutcome;
-    if (metadataOutcome == ReadOutcome::kLost) return read;
+    if (Deferring()) read.outcome = ReadOutcome::kLost;
+    if (read.outcome == ReadOutcome::kLost) return read;
     const auto found = items.find(itemId);
     if (found != items.end()) read.metadata = found->second.metadata;
     if (metadataOutcome == ReadOutcome::kPartial) {
@@ -82,13 +94,15 @@ class FakeItemService : public ItemService {
     }
     return read;
   }
-  void UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) override {
+  bool UpdateItemMetadata(const std::string& itemId, const std::string& metadataText) override {
     calls.push_back("update_item_metadata " + itemId);
+    if (writesUnanswered || Deferring()) return false;
     writtenTexts.push_back(metadataText);
     const auto found = items.find(itemId);
-    if (found == items.end()) return;
+    if (found == items.end()) return true;
     found->second.metadata = MediaMetadata{};
     ReadMetadataText(metadataText, found->second.metadata);
+    return true;
   }
 
   std::vector<std::string> writtenTexts;
@@ -103,7 +117,15 @@ class FakeItemService : public ItemService {
   }
 
  private:
+  // True for the call to defer, just recorded.
+  bool Deferring() {
+    if (!deferredCall || calls.size() != *deferredCall + 1) return false;
+    deferredCall.reset();
+    ++deferred_;
+    return true;
+  }
   int lastId_ = 0;
+  unsigned deferred_ = 0;
 };
 
 // Collects what the commands hand to the tray icon and the log.

@@ -45,7 +45,10 @@ class ItemCommandsTest : public ::testing::Test {
     }
     service_.currentPage = page;
   }
-  bool Run(unsigned id) { return RunItemCommand(id, service_, tray_.Output()); }
+  bool Run(unsigned id) {
+    ItemCommandProgress progress;
+    return RunItemCommand(id, service_, tray_.Output(), progress) == ItemCommandRun::kEnded;
+  }
 
   FakeItemService service_;
   TrayRecorder tray_;
@@ -71,7 +74,8 @@ TEST_F(ItemCommandsTest, ListAndProgressCommandsInsertAMissingItemThenWriteItsMe
     FakeItemService service;
     service.currentPage = kMediaPage;
     TrayRecorder tray;
-    ASSERT_TRUE(RunItemCommand(c.id, service, tray.Output()));
+    ItemCommandProgress progress;
+    ASSERT_EQ(RunItemCommand(c.id, service, tray.Output(), progress), ItemCommandRun::kEnded);
     // The new item's record comes from the service, with the time it stored.
     EXPECT_THAT(service.calls, ElementsAre("identify", "get_item_id", "insert_item", "get_item item-1",
                                            "get_media_metadata item-1", "update_item_metadata item-1"));
@@ -261,6 +265,143 @@ TEST_F(ItemCommandsTest, OtherCommandIdsAreNotItemCommands) {
     EXPECT_FALSE(Run(id)) << id;
   }
   EXPECT_THAT(service_.calls, IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A message's request budget spent before each step in turn: the command waits with
+// nothing shown, and its continuation, with a fresh budget, makes each remaining request
+// once, so every write is made exactly once and the tip is the one of the whole command.
+TEST(DeferredItemCommandsTest, TheContinuationFinishesTheCommandFromWhereTheBudgetRanOut) {
+  const PageInfo storePage{"store", "Shop", "5001", 0};
+  PageInfo watchedPage = storePage;
+  watchedPage.addedUtc = kListedAt;
+  struct Case {
+    const char* label;
+    unsigned id;
+    PageInfo page;
+    std::optional<MediaMetadata> stored;
+    std::vector<std::string> calls;
+    TrayStatus shown;
+  } cases[] = {
+      {"in collection, unlisted", ID_TRAY_IN_COLLECTION, kMediaPage, std::nullopt,
+       {"identify", "get_item_id", "insert_item", "get_item item-1", "get_media_metadata item-1",
+        "update_item_metadata item-1"},
+       {kColourBlue, "Quillory - Item in collection", -1}},
+      {"remove the last state", ID_TRAY_REMOVE, kMediaPage, Metadata("IN_COLLECTION", ""),
+       {"identify", "get_item_id", "get_media_metadata item-1", "delete_item item-1"},
+       {kColourGreen, "Quillory - Item not in list", -1}},
+      {"start watching", ID_TRAY_ITEM_COMMAND, storePage, std::nullopt,
+       {"identify", "insert_item", "get_item item-1"},
+       {kColourBlue, "Quillory - Started watching item on 11/14/2023.", -1}},
+      {"stop watching", ID_TRAY_ITEM_COMMAND, watchedPage, MediaMetadata{},
+       {"identify", "get_item_id", "delete_item item-1"},
+       {kColourGreen, "Quillory - Not watching item.", -1}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t spentAfter = 0; spentAfter < c.calls.size(); ++spentAfter) {
+      SCOPED_TRACE(std::string(c.label) + ", budget spent after call " + std::to_string(spentAfter));
+      FakeItemService service;
+      if (c.stored) service.Add(c.page, *c.stored);
+      service.currentPage = c.page;
+      TrayRecorder tray;
+      ItemCommandProgress progress;
+      service.budgetSpentAfter = spentAfter;
+      ASSERT_EQ(RunItemCommand(c.id, service, tray.Output(), progress), ItemCommandRun::kDeferred);
+      EXPECT_EQ(service.calls.size(), spentAfter) << "the deferred request was not made";
+      EXPECT_THAT(tray.shown, IsEmpty()) << "nothing is shown before the write is answered";
+      // Once identified, the command keeps its intent, even if the page would now say
+      // otherwise: a continuation that toggled afresh would undo its own first step.
+      if (spentAfter > 0) service.currentPage.addedUtc = c.page.addedUtc == 0 ? kListedAt : 0;
+      service.budgetSpentAfter.reset();
+      ASSERT_EQ(ContinueItemCommand(progress, service, tray.Output()), ItemCommandRun::kEnded);
+      EXPECT_EQ(service.calls, c.calls);
+      EXPECT_THAT(tray.shown, ElementsAre(c.shown));
+    }
+  }
+}
+
+// A request that the budget cut short, at each step in turn: the command waits with
+// nothing shown, and its continuation makes that request again and finishes, with the
+// tip of the whole command and each write in effect once.
+TEST(DeferredItemCommandsTest, TheContinuationMakesAgainTheRequestTheBudgetCut) {
+  const PageInfo storePage{"store", "Shop", "5001", 0};
+  PageInfo watchedPage = storePage;
+  watchedPage.addedUtc = kListedAt;
+  struct Case {
+    const char* label;
+    unsigned id;
+    PageInfo page;
+    std::optional<MediaMetadata> stored;
+    std::vector<std::string> calls;
+    TrayStatus shown;
+  } cases[] = {
+      {"in collection, unlisted", ID_TRAY_IN_COLLECTION, kMediaPage, std::nullopt,
+       {"identify", "get_item_id", "insert_item", "get_item item-1", "get_media_metadata item-1",
+        "update_item_metadata item-1"},
+       {kColourBlue, "Quillory - Item in collection", -1}},
+      {"remove the last state", ID_TRAY_REMOVE, kMediaPage, Metadata("IN_COLLECTION", ""),
+       {"identify", "get_item_id", "get_media_metadata item-1", "delete_item item-1"},
+       {kColourGreen, "Quillory - Item not in list", -1}},
+      {"start watching", ID_TRAY_ITEM_COMMAND, storePage, std::nullopt,
+       {"identify", "insert_item", "get_item item-1"},
+       {kColourBlue, "Quillory - Started watching item on 11/14/2023.", -1}},
+      {"stop watching", ID_TRAY_ITEM_COMMAND, watchedPage, MediaMetadata{},
+       {"identify", "get_item_id", "delete_item item-1"},
+       {kColourGreen, "Quillory - Not watching item.", -1}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t cut = 0; cut < c.calls.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.label) + ", call " + std::to_string(cut) + " cut");
+      FakeItemService service;
+      if (c.stored) service.Add(c.page, *c.stored);
+      service.currentPage = c.page;
+      TrayRecorder tray;
+      ItemCommandProgress progress;
+      service.deferredCall = cut;
+      service.budgetSpentAfter = cut + 1;
+      ASSERT_EQ(RunItemCommand(c.id, service, tray.Output(), progress), ItemCommandRun::kDeferred);
+      EXPECT_THAT(tray.shown, IsEmpty()) << "nothing is shown before the write is answered";
+      service.budgetSpentAfter.reset();
+      ASSERT_EQ(ContinueItemCommand(progress, service, tray.Output()), ItemCommandRun::kEnded);
+      std::vector<std::string> expected = c.calls;
+      expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(cut), c.calls[cut]);
+      EXPECT_EQ(service.calls, expected);
+      EXPECT_THAT(tray.shown, ElementsAre(c.shown));
+      EXPECT_LE(service.writtenTexts.size(), 1u);
+    }
+  }
+}
+
+// A write that was sent and got no answer ends the command: nothing is shown as done, and
+// the command does not wait to be made again.
+TEST(DeferredItemCommandsTest, AnUnansweredWriteEndsTheCommandWithNothingShown) {
+  const PageInfo watchedPage{"store", "Shop", "5001", kListedAt};
+  struct Case {
+    const char* label;
+    unsigned id;
+    PageInfo page;
+    MediaMetadata stored;
+  } cases[] = {
+      {"update", ID_TRAY_IN_COLLECTION, kMediaPage, Metadata("WISH_LIST_LOW", "")},
+      {"delete", ID_TRAY_REMOVE, kMediaPage, Metadata("IN_COLLECTION", "")},
+      {"stop watching", ID_TRAY_ITEM_COMMAND, watchedPage, MediaMetadata{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const bool unanswered : {false, true}) {  // answered: the control that shows
+      FakeItemService service;
+      service.Add(c.page, c.stored);
+      service.currentPage = c.page;
+      service.writesUnanswered = unanswered;
+      TrayRecorder tray;
+      ItemCommandProgress progress;
+      EXPECT_EQ(RunItemCommand(c.id, service, tray.Output(), progress), ItemCommandRun::kEnded);
+      EXPECT_EQ(tray.shown.size(), unanswered ? 0u : 1u);
+    }
+  }
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ class ItemCommandsWinTest : public ::testing::Test {
 
   bool Run(unsigned id) {
     SessionItemService service(script_.Browser(), script_.Database(), g_session);
-    return RunItemCommand(id, service, ItemCommandOutput{&TrayIcon::Update});
+    ItemCommandProgress progress;
+    return RunItemCommand(id, service, ItemCommandOutput{&TrayIcon::Update}, progress) == ItemCommandRun::kEnded;
   }
 
   HWND window_ = nullptr;
@@ -127,7 +128,8 @@ TEST_F(ItemCommandsWinTest, NothingIsWrittenOrDeletedAfterAFailedMetadataReadAnd
     script.Answer(2, 200, "item-42");
     script.Answer(3, 500, "");
     SessionItemService service(script.Browser(), script.Database(), g_session);
-    ASSERT_TRUE(RunItemCommand(id, service, ItemCommandOutput{&TrayIcon::Update}));
+    ItemCommandProgress progress;
+    ASSERT_EQ(RunItemCommand(id, service, ItemCommandOutput{&TrayIcon::Update}, progress), ItemCommandRun::kEnded);
     EXPECT_THAT(script.Requests(),
                 ElementsAre(kIdentify, kGetItemId, std::string(kQuillory) + "get_item&item_id=item-42"));
     EXPECT_THAT(g_tips, ElementsAre(kItemUnreadableTip)) << "the icon says nothing was changed";
@@ -156,10 +158,10 @@ TEST_F(ItemCommandsWinTest, DialogEntryPointReachesTheServiceOnlyForItemCommands
   ReadServiceBaseUrl();
   g_session.currentUrl.Set("https://unsupported.example.test/");
 
-  EXPECT_FALSE(RunItemCommand(static_cast<UINT>(ID_TRAY_SHOW_OPTIONS)));
+  EXPECT_FALSE(RunItemCommand(static_cast<UINT>(ID_TRAY_SHOW_OPTIONS), window_, WM_APP_CONTINUE_ITEM_COMMAND));
   EXPECT_THAT(server.Requests(), IsEmpty());
   // An unidentified page leaves empty names; the service knows no item for them.
-  EXPECT_TRUE(RunItemCommand(static_cast<UINT>(ID_TRAY_REMOVE)));
+  EXPECT_TRUE(RunItemCommand(static_cast<UINT>(ID_TRAY_REMOVE), window_, WM_APP_CONTINUE_ITEM_COMMAND));
   EXPECT_THAT(server.Requests(),
               ElementsAre(std::string(kQuillory) + "get_item_id&account_id=demo-account&site_name=&site_item_id="));
   EXPECT_THAT(g_tips, IsEmpty());

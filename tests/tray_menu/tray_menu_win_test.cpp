@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "service/service_base_url.h"
@@ -12,6 +13,7 @@
 #include "core/session_state.h"
 #include "core/settings_store_win.h"
 #include "resources/menu_ids.h"
+#include "resources/resource.h"
 #include "tests/support/loopback_http_server_win.h"
 #include "tests/tray_menu/scripted_service_win.h"
 #include "ui/tray_menu_win.h"
@@ -60,7 +62,14 @@ struct Tracking {
   RECT menuWindow{};                 // where the menu's window stood
   std::vector<WPARAM> keys;          // posted to the menu, one per timer tick, then it is closed
   std::vector<UINT> commands;        // WM_COMMAND ids received
+  std::vector<HWND> frontAtCommand;  // the foreground window as each command ran
+  bool handedBack = false;           // WM_APP_TRAY_MENU_CLOSED handled
+  bool handedBackBeforeCommand = false;
+  HWND destroyWhileShown = nullptr;  // a window destroyed while the menu is up
   bool nullPosted = false;           // WM_NULL found in the owner's queue after the menu
+  // Given the focus while the menu is up, as Windows' dialog manager gives it to the first
+  // tab stop when the menu's SetForegroundWindow activates the dialog (Wine does not).
+  HWND focusWhileShown = nullptr;
 };
 Tracking g_tracking;
 
@@ -76,6 +85,8 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_TIMER:
       if (wParam == kCloseTimer) {
+        if (g_tracking.focusWhileShown) SetFocus(std::exchange(g_tracking.focusWhileShown, nullptr));
+        if (g_tracking.destroyWhileShown) DestroyWindow(std::exchange(g_tracking.destroyWhileShown, nullptr));
         if (HWND menuWindow = FindWindowA("#32768", nullptr)) GetWindowRect(menuWindow, &g_tracking.menuWindow);
         if (!g_tracking.keys.empty()) {
           PostMessageA(hwnd, WM_KEYDOWN, g_tracking.keys.front(), 0);
@@ -87,6 +98,12 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_COMMAND:
       g_tracking.commands.push_back(LOWORD(wParam));
+      g_tracking.frontAtCommand.push_back(GetForegroundWindow());
+      if (g_tracking.handedBack) g_tracking.handedBackBeforeCommand = true;
+      return 0;
+    case WM_APP_TRAY_MENU_CLOSED:
+      g_tracking.handedBack = true;
+      HandBackTheKeyboard(hwnd, wParam);
       return 0;
     default:
       return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -254,12 +271,24 @@ TEST_F(TrayMenuWinTest, ChosenEntryReachesTheOwnerAsItsCommand) {
   SessionItemService service(script.Browser(), script.Database(), g_session);
   // Down to "Access Account", "Show Options", past the separator to 183, then choose it.
   g_tracking.keys = {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN};
+  HWND browser = CreateWindowExA(0, "QuilloryTrayMenuOwner", "Page - Browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
+                                 200, 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(browser, nullptr);
+  SetForegroundWindow(browser);
 
   Show(POINT{40, 40}, &service);
+  const HWND frontAfter = GetForegroundWindow();
+  DestroyWindow(browser);
 
   EXPECT_THAT(g_tracking.entries, ElementsAre("181 Access Account", "182 Show Options", "-",
                                               "183 Stop Watching Item", "-", "193 Exit"));
   EXPECT_THAT(g_tracking.commands, ElementsAre(ID_TRAY_ITEM_COMMAND));
+  // The command runs while this process is still in front, so that it may bring a window
+  // forward; the foreground is handed back only after it.
+  EXPECT_THAT(g_tracking.frontAtCommand, ElementsAre(owner_));
+  EXPECT_TRUE(g_tracking.handedBack);
+  EXPECT_FALSE(g_tracking.handedBackBeforeCommand);
+  EXPECT_EQ(frontAfter, browser);
 }
 
 // The dialog's entry point, with the process-wide service objects.
@@ -276,6 +305,64 @@ TEST_F(TrayMenuWinTest, UnsupportedPageGetsTheGreyEntryWithoutAnyRequest) {
   EXPECT_THAT(server.Requests(), IsEmpty());
   RegistryDelete(HKEY_CURRENT_USER, "Software\\Quillory", "ServiceBaseUrl");
   ReadServiceBaseUrl();
+}
+
+// The menu makes the dialog the foreground window even while it is hidden, and Windows
+// then gives the focus to its first tab stop: the user's next keys, meant for the window
+// that was in front, would go to the hidden dialog. After the menu the foreground goes
+// back to that window and the hidden dialog keeps no focus; a shown dialog keeps both.
+// With no other window to go back to (the dialog itself was in front, or that window
+// went away meanwhile) the hidden dialog stays in front but still keeps no focus.
+TEST_F(TrayMenuWinTest, AHiddenOwnerKeepsNeitherTheForegroundNorTheFocusAfterTheMenu) {
+  HWND browser = CreateWindowExA(0, "QuilloryTrayMenuOwner", "Page - Browser", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300,
+                                 200, 300, 200, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(browser, nullptr);
+  HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 100, 20, owner_, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(edit, nullptr);
+  g_session.currentUrl.Set("https://elsewhere.example.test/");  // no request
+  enum class Before { kBrowser, kTheDialog, kGoneMeanwhile };
+  struct Case {
+    const char* name;
+    bool ownerShown;
+    Before before;
+    HWND foregroundAfter;  // null: not checked
+    HWND focusAfter;
+  } cases[] = {
+      {"hidden", false, Before::kBrowser, browser, nullptr},
+      {"shown: the options are the user's", true, Before::kBrowser, owner_, edit},
+      {"hidden, the dialog was in front before", false, Before::kTheDialog, owner_, nullptr},
+      {"hidden, the window in front before went away", false, Before::kGoneMeanwhile, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowWindow(owner_, c.ownerShown ? SW_SHOW : SW_HIDE);
+    HWND front = c.before == Before::kTheDialog ? owner_ : browser;
+    if (c.before == Before::kGoneMeanwhile) {
+      front = CreateWindowExA(0, "QuilloryTrayMenuOwner", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 320, 220, 200,
+                              100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+      ASSERT_NE(front, nullptr);
+      g_tracking.destroyWhileShown = front;
+    }
+    SetForegroundWindow(front);
+    ASSERT_EQ(GetForegroundWindow(), front);
+    g_tracking.focusWhileShown = edit;
+
+    Show(POINT{10, 10}, nullptr);
+
+    ASSERT_NE(g_tracking.popup, nullptr) << "the menu was shown";
+    EXPECT_TRUE(g_tracking.handedBack);
+    EXPECT_EQ(g_tracking.focusWhileShown, nullptr) << "the focus was given while the menu was up";
+    EXPECT_EQ(g_tracking.destroyWhileShown, nullptr);
+    if (c.foregroundAfter != nullptr) {
+      EXPECT_EQ(GetForegroundWindow(), c.foregroundAfter);
+    }
+    HWND focus = GetFocus();
+    EXPECT_EQ(focus != nullptr && (focus == owner_ || IsChild(owner_, focus)) ? focus : nullptr, c.focusAfter);
+    g_tracking = Tracking();
+  }
+  ShowWindow(owner_, SW_HIDE);
+  DestroyWindow(browser);
 }
 
 }  // namespace

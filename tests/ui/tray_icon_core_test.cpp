@@ -28,15 +28,16 @@ struct FakeShell {
   std::atomic<bool> refuseModify{false};
   std::function<void(TrayShellCall)> during;
 
+  // Written down when the call is made, in the order the shell receives them.
   bool Call(TrayShellCall call, const TrayIconLook& look) {
     if (inside.fetch_add(1) != 0) ++overlaps;
-    if (during) during(call);
     {
       std::lock_guard<std::mutex> lock(mutex);
       calls.push_back(call == TrayShellCall::kAdd ? "ADD " + look.tip
                       : call == TrayShellCall::kModify ? "MODIFY " + look.tip
                                                        : std::string("DELETE"));
     }
+    if (during) during(call);
     inside.fetch_sub(1);
     return !(call == TrayShellCall::kModify && refuseModify);
   }
@@ -106,7 +107,6 @@ TEST_F(TrayIconCoreTest, ChangesAskedForInsideAShellCallFollowIt) {
     Lines calls;                          // every shell call, in order
   };
   TrayIconCore& core = core_;
-  TrayRemoval nested = TrayRemoval::kDone;
   const Case cases[] = {
       // Shutdown's NIM_DELETE, then "TaskbarCreated": the icon is not added back.
       {"rebuild during removal", TrayShellCall::kDelete, [&] { core.Create(7, 1, false); },
@@ -115,10 +115,6 @@ TEST_F(TrayIconCoreTest, ChangesAskedForInsideAShellCallFollowIt) {
       {"rebuild during an update", TrayShellCall::kModify, [&] { core.Create(7, 1, false); },
        [&] { core.Update(kColourBlue, "blue", -1); }, [&] { core.Create(7, 1, true); },
        {"ADD Quillory", "MODIFY blue", "DELETE", "ADD Quillory"}},
-      // Start-up's NIM_ADD, then the end of the session: deleted right after the add
-      // (last: the checks after the loop are about it).
-      {"removal during start-up's add", TrayShellCall::kAdd, [] {}, [&] { core.Create(7, 1, false); },
-       [&] { nested = core.Remove(); }, {"ADD Quillory", "DELETE"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,9 +130,67 @@ TEST_F(TrayIconCoreTest, ChangesAskedForInsideAShellCallFollowIt) {
     EXPECT_EQ(shell_.TakeCalls(), c.calls);
     EXPECT_EQ(shell_.overlaps.load(), 0);
   }
-  EXPECT_EQ(nested, TrayRemoval::kAfterThisThreadsCall);
-  EXPECT_TRUE(core_.RemovalBegun());
-  EXPECT_FALSE(core_.Create(7, 1, false)) << "start-up adds nothing after the end of the session";
+}
+
+// The end of the session taken in by a shell call of the same thread: Windows may end
+// the process as soon as its handler returns, before that call does, so the removal
+// makes its NIM_DELETE at once, nested in the call (the shell answers the call under way
+// first). Nothing adds the icon back afterwards.
+TEST_F(TrayIconCoreTest, ARemovalInsideAShellCallOfItsThreadDeletesBeforeItReturns) {
+  struct Case {
+    const char* name;
+    TrayShellCall inside;
+    std::function<void()> before;
+    std::function<void()> outerCall;
+    Lines calls;
+    std::size_t callsInHandler;  // made by the time the removal's handler returned
+    int nestedCalls;             // shell calls made inside the outer one
+    bool refuseModify = false;
+  };
+  TrayIconCore& core = core_;
+  const Case cases[] = {
+      // The shell may take the nested deletion before the add it is answering: once more after it.
+      {"during start-up's add", TrayShellCall::kAdd, [] {}, [&] { core.Create(7, 1, false); },
+       {"ADD Quillory", "DELETE", "DELETE"}, 2, 1},
+      {"during an update", TrayShellCall::kModify, [&] { core.Create(7, 1, false); },
+       [&] { core.Update(kColourBlue, "blue", -1); }, {"MODIFY blue", "DELETE"}, 2, 1},
+      // The update found the icon lost and deletes it before adding it again: not added back.
+      {"during an update's delete before its add", TrayShellCall::kDelete, [&] { core.Create(7, 1, false); },
+       [&] { core.Update(kColourBlue, "blue", -1); }, {"MODIFY blue", "DELETE", "DELETE"}, 3, 1, true},
+      // The rebuild's own deletion is under way: nothing more to delete, nothing re-added.
+      {"during a rebuild's deletion", TrayShellCall::kDelete, [&] { core.Create(7, 1, false); },
+       [&] { core.Create(7, 1, true); }, {"DELETE"}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    core_.Reset();
+    shell_.refuseModify = c.refuseModify;
+    c.before();
+    shell_.TakeCalls();
+    shell_.overlaps = 0;
+    bool once = true;
+    std::size_t callsWhenHandlerReturned = 0;
+    TrayRemoval removal = TrayRemoval::kNoIcon;
+    shell_.during = [&](TrayShellCall call) {
+      if (call != c.inside || !std::exchange(once, false)) return;
+      removal = core.Remove();
+      std::lock_guard<std::mutex> lock(shell_.mutex);
+      callsWhenHandlerReturned = shell_.calls.size();
+    };
+    WithoutDeadlock([&] { c.outerCall(); }, kWaitedOnAnother);
+    shell_.during = nullptr;
+    const Lines calls = shell_.TakeCalls();
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(callsWhenHandlerReturned, c.callsInHandler) << "the deletion made before the handler returned";
+    EXPECT_EQ(calls.back(), "DELETE") << "no icon left";
+    EXPECT_EQ(removal, TrayRemoval::kDone);
+    EXPECT_EQ(shell_.overlaps.load(), c.nestedCalls);
+    EXPECT_TRUE(core_.Idle());
+    EXPECT_FALSE(core_.Create(7, 1, false)) << "start-up adds nothing after the end of the session";
+    core_.Update(kColourWhite, "late", -1);
+    EXPECT_EQ(shell_.TakeCalls(), Lines{});
+  }
+  shell_.refuseModify = false;
 }
 
 TEST_F(TrayIconCoreTest, UpdateRefusedWhileRemovalBeganIsNotAddedBack) {

@@ -516,7 +516,10 @@ TEST_F(TrayIconTest, UpdatesFromTwoThreadsNeverOverlapRebuildsAndStopAtShutdown)
 enum Reentry { kNone, kRebuild, kShutdown };
 std::atomic<int> g_reentry{kNone};
 std::atomic<DWORD> g_reentryDuring{NIM_MODIFY};
+// The shell takes the call, then, before it answers, sends the window a message whose
+// handler calls in again.
 BOOL ReenterDuringCall(DWORD message, NOTIFYICONDATAA* record) {
+  const BOOL result = ObserveShell(message, record);
   if (message == g_reentryDuring) {
     switch (g_reentry.exchange(kNone)) {
       case kRebuild: RebuildTrayIconAfterTaskbarCreated(record->hWnd); break;
@@ -524,9 +527,21 @@ BOOL ReenterDuringCall(DWORD message, NOTIFYICONDATAA* record) {
       default: break;
     }
   }
-  return ObserveShell(message, record);
+  return result;
 }
 
+// Whether the calls, taken in order by the shell, leave an icon.
+bool IconLeft(const std::vector<DWORD>& messages) {
+  bool icon = false;
+  for (const DWORD message : messages) {
+    if (message == NIM_ADD) icon = true;
+    if (message == NIM_DELETE) icon = false;
+  }
+  return icon;
+}
+
+// Calls asked for while the shell waits act after that call; the removal (the end of the
+// session, after whose handler the process may end) acts at once, nested in it.
 TEST_F(TrayIconTest, CallsReenteredWhileTheShellWaitsActAfterThatCall) {
   g_forwardToShell = false;
   struct Case {
@@ -549,10 +564,11 @@ TEST_F(TrayIconTest, CallsReenteredWhileTheShellWaitsActAfterThatCall) {
       // "TaskbarCreated" inside shutdown's delete: the icon is not added back.
       {"rebuild during shutdown", NIM_DELETE, kRebuild, [window] { CreateTrayIcon(window); },
        [] { RemoveAndDeleteTrayIcon(); }, {NIM_DELETE}, {"INFO Tray icon removed"}, true},
-      // The end of the session inside start-up's add: deleted right after it, and
+      // The end of the session inside start-up's add: deleted before its handler returns,
+      // once more after the add in case the shell took the nested deletion first, and
       // start-up finds the icon removed for good.
       {"shutdown during start-up's add", NIM_ADD, kShutdown, [] {}, [window] { CreateTrayIcon(window); },
-       {NIM_ADD, NIM_DELETE}, {"INFO Tray icon created", "INFO Tray icon removed"}, true},
+       {NIM_ADD, NIM_DELETE, NIM_DELETE}, {"INFO Tray icon removed", "INFO Tray icon created"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -563,7 +579,9 @@ TEST_F(TrayIconTest, CallsReenteredWhileTheShellWaitsActAfterThatCall) {
     g_reentryDuring = c.during;
     g_reentry = c.reentry;
     WithoutDeadlock(c.call, "a re-entered tray icon call waits on itself (deadlock)");
-    EXPECT_EQ(Messages(TakeCalls()), c.calls);
+    const std::vector<DWORD> calls = Messages(TakeCalls());
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_EQ(IconLeft(calls), !c.removedForGood);
     EXPECT_EQ(TakeLogLines(), c.log);
     EXPECT_EQ(TrayIconRemovedForGood(), c.removedForGood);
     EXPECT_EQ(g_reentry.load(), kNone) << "the message never came";
