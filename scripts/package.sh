@@ -22,13 +22,24 @@ cd "$root"
 cert="" key="" key_password_file="" timestamp=""
 while (($#)); do
   case $1 in
-    --cert) cert=$2; shift 2 ;;
-    --key) key=$2; shift 2 ;;
-    --key-password-file) key_password_file=$2; shift 2 ;;
-    --timestamp) timestamp=$2; shift 2 ;;
+    --cert | --key | --key-password-file | --timestamp)
+      (($# >= 2)) || { echo "package.sh: $1 needs a value" >&2; exit 2; }
+      case $1 in
+        --cert) cert=$2 ;;
+        --key) key=$2 ;;
+        --key-password-file) key_password_file=$2 ;;
+        --timestamp) timestamp=$2 ;;
+      esac
+      shift 2 ;;
     *) echo "package.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
+# A signing option without the certificate would otherwise give an unsigned release
+# without a word.
+if [ -z "$cert" ] && [ -n "$key$key_password_file$timestamp" ]; then
+  echo "package.sh: --key, --key-password-file and --timestamp sign, and signing needs --cert" >&2
+  exit 2
+fi
 if [ -n "$cert$key" ] && { [ ! -f "$cert" ] || [ ! -f "$key" ]; }; then
   echo "package.sh: signing needs both --cert and --key as readable files" >&2
   exit 2
