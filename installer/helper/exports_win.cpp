@@ -1,0 +1,105 @@
+// The helper's exports, as quillory.nsi calls them. Each takes its arguments off the
+// installer's stack and pushes one result; nothing throws across the boundary.
+#include <windows.h>
+
+#include <cwchar>
+#include <string>
+
+#include "core/unique_resource_win.h"
+
+#include "ending_programs.h"
+#include "nsis_frame_win.h"
+#include "path_win.h"
+#include "pending_renames_win.h"
+#include "running_programs_win.h"
+
+namespace installer_helper {
+namespace {
+
+template <class Body>
+void Guarded(NsisStack& stack, Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    stack.Push(TEXT("error"));
+  }
+}
+
+std::wstring ProgramIn(const std::wstring& folder) { return NormalisedPath(folder + L"\\Quillory.exe"); }
+
+}  // namespace
+}  // namespace installer_helper
+
+using installer_helper::NsisStack;
+
+// NormalisePath PATH -> the path spelled the one full way (path_win.h).
+INSTALLER_HELPER_EXPORT(NormalisePath) {
+  NsisStack stack(stringSize, stackTop);
+  installer_helper::Guarded(stack, [&] {
+    const installer_helper::TextT path = stack.Pop();
+    stack.Push(installer_helper::FromWide(installer_helper::NormalisedPath(installer_helper::ToWide(path))));
+  });
+}
+
+// EndQuillory FOLDER OTHER_FOLDER -> "none", "ended" or "running": every Quillory running
+// from FOLDER, or from OTHER_FOLDER when it is not empty, asked to exit and waited for.
+INSTALLER_HELPER_EXPORT(EndQuillory) {
+  NsisStack stack(stringSize, stackTop);
+  installer_helper::Guarded(stack, [&] {
+    std::vector<std::wstring> images = {installer_helper::ProgramIn(installer_helper::ToWide(stack.Pop()))};
+    if (const std::wstring other = installer_helper::ToWide(stack.Pop()); !other.empty()) {
+      images.push_back(installer_helper::ProgramIn(other));
+    }
+    installer_helper::QuilloryProcesses processes(std::move(images));
+    switch (installer_helper::EndRunningPrograms(processes, installer_helper::WaitBudget{})) {
+      case installer_helper::EndOutcome::NoneRan:
+        stack.Push(TEXT("none"));
+        return;
+      case installer_helper::EndOutcome::Ended:
+        stack.Push(TEXT("ended"));
+        return;
+      case installer_helper::EndOutcome::StillRunning:
+        stack.Push(TEXT("running"));
+        return;
+    }
+  });
+}
+
+// FilesPendingAtRestart FOLDER -> "no", "yes" or "unreadable": whether Windows renames or
+// deletes FOLDER\Quillory.exe or FOLDER\Uninstall.exe at its next start.
+INSTALLER_HELPER_EXPORT(FilesPendingAtRestart) {
+  NsisStack stack(stringSize, stackTop);
+  installer_helper::Guarded(stack, [&] {
+    const std::wstring folder = installer_helper::ToWide(stack.Pop());
+    const std::vector<std::wstring> ours = {installer_helper::ProgramIn(folder),
+                                            installer_helper::NormalisedPath(folder + L"\\Uninstall.exe")};
+    switch (installer_helper::ReadPendingState(ours)) {
+      case installer_helper::PendingState::NoneOfOurs:
+        stack.Push(TEXT("no"));
+        return;
+      case installer_helper::PendingState::OursPending:
+        stack.Push(TEXT("yes"));
+        return;
+      case installer_helper::PendingState::Unreadable:
+        stack.Push(TEXT("unreadable"));
+        return;
+    }
+  });
+}
+
+// WaitForProcess ID MILLISECONDS -> "ended", "running" or "error" (no such process, or
+// no right to wait for it).
+INSTALLER_HELPER_EXPORT(WaitForProcess) {
+  NsisStack stack(stringSize, stackTop);
+  installer_helper::Guarded(stack, [&] {
+    const DWORD id = std::wcstoul(installer_helper::ToWide(stack.Pop()).c_str(), nullptr, 10);
+    const DWORD milliseconds = std::wcstoul(installer_helper::ToWide(stack.Pop()).c_str(), nullptr, 10);
+    UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+    if (!process) {
+      stack.Push(TEXT("error"));
+      return;
+    }
+    const DWORD waited = WaitForSingleObject(process.Get(), milliseconds);
+    stack.Push(waited == WAIT_OBJECT_0 ? TEXT("ended") : waited == WAIT_TIMEOUT ? TEXT("running") : TEXT("error"));
+  });
+}
