@@ -87,6 +87,15 @@ INSTALLER_HELPER_EXPORT(FilesPendingAtRestart) {
   });
 }
 
+// IsPlainFolder FOLDER -> "yes" when no junction or link leads to or through FOLDER.
+INSTALLER_HELPER_EXPORT(IsPlainFolder) {
+  NsisStack stack(stringSize, stackTop);
+  installer_helper::Guarded(stack, [&] {
+    const std::wstring folder = installer_helper::NormalisedPath(installer_helper::ToWide(stack.Pop()));
+    stack.Push(installer_helper::IsPlainFolder(folder) ? TEXT("yes") : TEXT("no"));
+  });
+}
+
 // WaitForProcess ID MILLISECONDS -> "ended", "running" or "error" (no such process, or
 // no right to wait for it).
 INSTALLER_HELPER_EXPORT(WaitForProcess) {

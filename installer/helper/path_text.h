@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace installer_helper {
 
@@ -9,5 +10,9 @@ namespace installer_helper {
 // "\" keep theirs, as PathRemoveBackslash leaves a root.
 // https://learn.microsoft.com/windows/win32/api/shlwapi/nf-shlwapi-pathremovebackslashw
 std::u16string WithoutTrailingSeparators(std::u16string path);
+
+// `path` and each folder above it, nearest first, up to and with its root: "C:\A\B" gives
+// "C:\A\B", "C:\A", "C:\". `path` is full and without a trailing separator.
+std::vector<std::u16string> PathAndAncestors(const std::u16string& path);
 
 }  // namespace installer_helper

@@ -32,4 +32,12 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
          CSTR_EQUAL;
 }
 
+bool IsPlainFolder(const std::wstring& folder) {
+  for (const std::u16string& each : PathAndAncestors(AsU16(folder))) {
+    const DWORD attributes = GetFileAttributesW(AsWide(each).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace installer_helper

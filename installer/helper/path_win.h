@@ -14,6 +14,10 @@ std::wstring NormalisedPath(const std::wstring& path);
 // https://learn.microsoft.com/windows/win32/api/stringapiset/nf-stringapiset-comparestringordinal
 bool SamePath(const std::wstring& a, const std::wstring& b);
 
+// True when neither `folder` nor any folder above it is a reparse point (a junction or a
+// symbolic link), so that a deletion in it stays in it. `folder` is full (NormalisedPath).
+bool IsPlainFolder(const std::wstring& folder);
+
 std::u16string AsU16(const std::wstring& text);
 std::wstring AsWide(const std::u16string& text);
 

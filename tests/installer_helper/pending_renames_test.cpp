@@ -96,5 +96,18 @@ TEST(WithoutTrailingSeparators, TrimsAllButARoot) {
   for (const Case& c : cases) EXPECT_EQ(c.expected, WithoutTrailingSeparators(c.path));
 }
 
+TEST(PathAndAncestors, WalksUpToTheRoot) {
+  struct Case {
+    std::u16string path;
+    std::vector<std::u16string> chain;
+  };
+  const Case cases[] = {
+      {u"C:\\Users\\me\\AppData", {u"C:\\Users\\me\\AppData", u"C:\\Users\\me", u"C:\\Users", u"C:\\"}},
+      {u"C:\\", {u"C:\\"}},
+      {u"\\\\server\\share\\dir", {u"\\\\server\\share\\dir", u"\\\\server\\share"}},
+  };
+  for (const Case& c : cases) EXPECT_THAT(PathAndAncestors(c.path), ElementsAreArray(c.chain));
+}
+
 }  // namespace
 }  // namespace installer_helper
