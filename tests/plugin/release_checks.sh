@@ -107,7 +107,7 @@ for file in "$installer" "$zip_name" SHA256SUMS; do
   expect "rebuilt in another folder: dist/$file is byte-identical" cmp "dist/$file" "$second/dist/$file"
 done
 for file in bin/Quillory.exe zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll zip/Plugins/x86-unicode/Corvanta_NSIS_Plugin.dll \
-            zip/Plugins/amd64-unicode/Corvanta_NSIS_Plugin.dll; do
+            zip/Plugins/amd64-unicode/Corvanta_NSIS_Plugin.dll installer-plugins/x86-ansi/QuilloryInstallerHelper.dll; do
   expect "rebuilt in another folder: $(basename "$(dirname "$file")")/$(basename "$file") is byte-identical" \
     cmp "build/package/$file" "$second/build/package/$file"
 done
@@ -135,7 +135,8 @@ plant_name "$second/build/package/bin/Quillory.exe" "$scratch/leak-utf16.exe" "$
 expect "leak check finds a build folder's name in a program" names_build_folder "$scratch/leak-bytes.exe"
 expect "leak check finds a build folder's name in UTF-16" names_build_folder "$scratch/leak-utf16.exe"
 leaks=""
-for file in "$second"/build/package/bin/Quillory.exe "$second"/build/package/zip/Plugins/*/*.dll "$second"/dist/*.exe; do
+for file in "$second"/build/package/bin/Quillory.exe "$second"/build/package/zip/Plugins/*/*.dll \
+            "$second"/build/package/installer-plugins/*/*.dll "$second"/dist/*.exe; do
   names_build_folder "$file" && leaks+="$file "
 done
 [ -z "$leaks" ] && pass "no build folder named in a shipped file" || fail "no build folder named in a shipped file" "$leaks"
@@ -177,6 +178,8 @@ expect "signed: Quillory.exe verifies against the CA" verify "$signed/build/pack
 for dll in "$signed"/build/package/zip/Plugins/*/Corvanta_NSIS_Plugin.dll; do
   expect "signed: Plugins/$(basename "$(dirname "$dll")") DLL verifies against the CA" verify "$dll"
 done
+expect "signed: the installer helper DLL verifies against the CA" \
+  verify "$signed/build/package/installer-plugins/x86-ansi/QuilloryInstallerHelper.dll"
 rm -rf "$scratch/signed-zip"
 unzip -q "$signed/dist/$zip_name" -d "$scratch/signed-zip"
 expect "signed: the zip carries the signed DLLs" cmp -s "$scratch/signed-zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll" \
@@ -207,7 +210,7 @@ PY
   [ -n "$embedded" ] && [ "$embedded" = "$computed" ]
 }
 for file in bin/Quillory.exe zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll zip/Plugins/x86-unicode/Corvanta_NSIS_Plugin.dll \
-            zip/Plugins/amd64-unicode/Corvanta_NSIS_Plugin.dll; do
+            zip/Plugins/amd64-unicode/Corvanta_NSIS_Plugin.dll installer-plugins/x86-ansi/QuilloryInstallerHelper.dll; do
   expect "signed $(basename "$(dirname "$file")")/$(basename "$file") signs the unsigned build's Authenticode digest" \
     same_authenticode_digest "$signed/build/package/$file" "build/package/$file"
 done
