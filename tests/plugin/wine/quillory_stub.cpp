@@ -18,6 +18,8 @@
 // maps its image (its own, or FILE) itself to give installers the same obstacle.
 #include <windows.h>
 
+#include "resources/resource.h"
+
 #include <string>
 #include <vector>
 
@@ -49,7 +51,7 @@ bool MapAsImage(const std::wstring& path) {
 }
 
 INT_PTR CALLBACK StubProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_COMMAND && LOWORD(wParam) == 193) {
+  if (message == WM_COMMAND && LOWORD(wParam) == ID_TRAY_EXIT) {
     if (g_mode == Mode::PromptAfterExit) {
       const int answer = MessageBoxW(dialog, L"An update is available. Would you like to download it?",
                                      L"Quillory - Corvanta", MB_YESNO | MB_ICONQUESTION);
@@ -62,7 +64,7 @@ INT_PTR CALLBACK StubProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
   if (message == WM_INITDIALOG) {
     CreateWindowW(L"STATIC", L"Status: stand-in", WS_CHILD | WS_VISIBLE, 4, 4, 150, 14, dialog,
-                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(170)), nullptr, nullptr);
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_STATUS)), nullptr, nullptr);
     return TRUE;
   }
   return FALSE;
