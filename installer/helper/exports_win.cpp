@@ -8,6 +8,8 @@
 #include "core/unique_resource_win.h"
 
 #include "ending_programs.h"
+#include "file_operations_win.h"
+#include "file_replacement.h"
 #include "nsis_frame_win.h"
 #include "path_win.h"
 #include "pending_renames_win.h"
@@ -26,6 +28,25 @@ void Guarded(NsisStack& stack, Body&& body) noexcept {
 }
 
 std::wstring ProgramIn(const std::wstring& folder) { return NormalisedPath(folder + L"\\Quillory.exe"); }
+
+// Pushes the aside name, then the outcome on top of it.
+void PushFileResult(NsisStack& stack, const FileResult& result) {
+  stack.Push(FromWide(result.aside));
+  switch (result.outcome) {
+    case FileOutcome::Done:
+      stack.Push(TEXT("done"));
+      return;
+    case FileOutcome::Restart:
+      stack.Push(TEXT("restart"));
+      return;
+    case FileOutcome::Left:
+      stack.Push(TEXT("left"));
+      return;
+    case FileOutcome::Failed:
+      stack.Push(TEXT("failed"));
+      return;
+  }
+}
 
 }  // namespace
 }  // namespace installer_helper
@@ -93,6 +114,25 @@ INSTALLER_HELPER_EXPORT(IsPlainFolder) {
   installer_helper::Guarded(stack, [&] {
     const std::wstring folder = installer_helper::NormalisedPath(installer_helper::ToWide(stack.Pop()));
     stack.Push(installer_helper::IsPlainFolder(folder) ? TEXT("yes") : TEXT("no"));
+  });
+}
+
+// ReplaceWithNew FILE -> "done", "restart", "left" or "failed", then the old file's aside
+// name: FILE.new put in the place of FILE (file_replacement.h).
+INSTALLER_HELPER_EXPORT(ReplaceWithNew) {
+  NsisStack stack(stringSize, stackTop);
+  installer_helper::Guarded(stack, [&] {
+    installer_helper::WindowsFiles files;
+    installer_helper::PushFileResult(stack, installer_helper::ReplaceWithNew(files, installer_helper::ToWide(stack.Pop())));
+  });
+}
+
+// RemoveFile FILE -> "done", "restart", "left" or "failed", then the aside name.
+INSTALLER_HELPER_EXPORT(RemoveFile) {
+  NsisStack stack(stringSize, stackTop);
+  installer_helper::Guarded(stack, [&] {
+    installer_helper::WindowsFiles files;
+    installer_helper::PushFileResult(stack, installer_helper::RemoveFile(files, installer_helper::ToWide(stack.Pop())));
   });
 }
 

@@ -291,6 +291,40 @@ TEST_P(HelperExports, WaitForProcessTellsEndedFromRunning) {
   EXPECT_EQ(L"error", Call("WaitForProcess", {L"0", L"100"})) << "no such process";
 }
 
+void WriteText(const std::wstring& path, const std::string& text) {
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  if (file.Get() != INVALID_HANDLE_VALUE) WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  if (file.Get() == INVALID_HANDLE_VALUE) file.Release();
+}
+
+// The two file exports on real files: the result on top, the aside name under it.
+TEST_P(HelperExports, ReplaceWithNewAndRemoveFileReportWhatHappened) {
+  const std::wstring folder = scratch_ + L"\\Files", path = folder + L"\\Quillory.exe";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  WriteText(path, "old");
+  WriteText(path + L".new", "new");
+  std::vector<std::wstring> left = dll_.Call("ReplaceWithNew", {path});
+  ASSERT_EQ(2u, left.size());
+  EXPECT_EQ(L"done", left[0]);
+  EXPECT_EQ("new", ReadMarker(path));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(left[1].c_str())) << "the old file deleted";
+
+  // Open without delete sharing: it can be neither renamed nor replaced.
+  WriteText(path + L".new", "newer");
+  {
+    UniqueHandle lock(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock.Get());
+    EXPECT_EQ(L"failed", dll_.Call("ReplaceWithNew", {path}).front());
+    EXPECT_EQ("new", ReadMarker(path)) << "nothing changed";
+    EXPECT_EQ("newer", ReadMarker(path + L".new"));
+  }
+  EXPECT_EQ(L"done", dll_.Call("RemoveFile", {path}).front());
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str()));
+  EXPECT_EQ(L"done", dll_.Call("RemoveFile", {path}).front()) << "a file already gone";
+  DeleteFileW((path + L".new").c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(Flavours, HelperExports, ::testing::Values(Flavour::Ansi, Flavour::Unicode),
                          [](const ::testing::TestParamInfo<Flavour>& param) { return plugin_test::FlavourName(param.param); });
 

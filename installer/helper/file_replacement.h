@@ -1,0 +1,45 @@
+// Putting a new file in the place of an old one, and removing one, without ever leaving
+// neither: Windows lets a running program's file be renamed but never deleted or
+// overwritten, so the old file is renamed aside first and deleted after, at the next
+// restart while a program still runs from it. A delete at restart goes by name
+// (MoveFileEx, MOVEFILE_DELAY_UNTIL_REBOOT), so only the unique aside name is ever
+// scheduled, never a name that a later installation writes. Portable: the Windows calls
+// are behind FileOperations.
+// https://learn.microsoft.com/windows/win32/api/winbase/nf-winbase-movefileexw
+#pragma once
+
+#include <string>
+
+namespace installer_helper {
+
+class FileOperations {
+ public:
+  virtual ~FileOperations() = default;
+  virtual bool Exists(const std::wstring& path) = 0;
+  [[nodiscard]] virtual bool Move(const std::wstring& from, const std::wstring& to) = 0;
+  [[nodiscard]] virtual bool Delete(const std::wstring& path) = 0;  // true also when it is not there
+  [[nodiscard]] virtual bool DeleteAtRestart(const std::wstring& path) = 0;
+  // A number that differs from one run to the next (the tick count), for aside names.
+  virtual unsigned long Stamp() = 0;
+};
+
+enum class FileOutcome {
+  Done,     // in place (or removed) now
+  Restart,  // in place; the old file is deleted at the next restart
+  Left,     // in place; the old file could be neither deleted nor scheduled: `aside` stays
+  Failed,   // nothing changed (the new file, if any, is where it was)
+};
+
+struct FileResult {
+  FileOutcome outcome;
+  std::wstring aside;  // where the old file went, when it was moved aside
+};
+
+// `path`.new takes the place of `path`.
+FileResult ReplaceWithNew(FileOperations& files, const std::wstring& path);
+
+// `path` removed, now or at the next restart. A file that cannot even be renamed (the
+// running uninstaller's own, which NSIS holds open) is scheduled by its own name.
+FileResult RemoveFile(FileOperations& files, const std::wstring& path);
+
+}  // namespace installer_helper
