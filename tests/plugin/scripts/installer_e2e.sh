@@ -333,6 +333,14 @@ check "the user's programs folder removed" until_true 10 test ! -e "$user_dir"
 # --- For all users (/ALLUSERS, started elevated): Program Files, the entry under HKLM,
 # the common Start menu; installing for the user is refused while it is there.
 machine_dir="$(c_path "Program Files/Quillory")"
+installer_win=$("$WINE" winepath -w "$installer" 2>/dev/null | tr -d '\r')
+# Without administrator rights (the Administrators group for deny only, as in a standard
+# user's token or an administrator's unelevated one): refused, nothing written.
+"$WINE" "$run_command_line" --as-standard-user "\"$installer_win\" /S /ALLUSERS" >/dev/null 2>&1
+status=$?
+check "for all users without administrator rights refused (exit code 2, got $status)" test "$status" -eq 2
+check "refused: nothing in Program Files" test ! -e "$machine_dir"
+check "refused: no entry for all users" bash -c "! '$WINE' reg query '$machine_uninstall_key' >/dev/null 2>&1"
 wine_run "$installer" /S /ALLUSERS
 status=$?
 check "installed for all users (exit code 0, got $status)" test "$status" -eq 0 -a -f "$machine_dir/Quillory.exe"
@@ -347,6 +355,11 @@ status=$?
 check "for the user refused while installed for all users (exit code 2, got $status)" test "$status" -eq 2
 check "refused: nothing in the user's programs folder" test ! -e "$user_dir"
 check "refused: no entry for the user" bash -c "! '$WINE' reg query '$uninstall_key' >/dev/null 2>&1"
+"$WINE" "$run_command_line" --as-standard-user "$(reg_value "$machine_uninstall_key" QuietUninstallString)" >/dev/null 2>&1
+status=$?
+check "uninstall for all users without administrator rights refused (exit code 2, got $status)" test "$status" -eq 2
+check "refused: the installation for all users untouched" \
+  test -f "$machine_dir/Quillory.exe" -a -f "$machine_dir/Uninstall.exe" -a -n "$(reg_value "$machine_uninstall_key" InstallLocation)"
 wine_run reg add "$settings_key" /v Email /t REG_SZ /d demo@quillory.test /f
 quiet_uninstall "$machine_uninstall_key"
 status=$?
