@@ -154,6 +154,12 @@ install_run() {
 }
 
 install_run user
+# Without administrator rights (Administrators for deny only in its token): refused.
+"$loader32" "$run_command_line" --as-standard-user "\"$("$root/cmake/wine-run.sh" winepath -w "$installer" 2>/dev/null |
+  tr -d '\r')\" /S /ALLUSERS" >/dev/null 2>&1
+status=$?
+check "all users without administrator rights: refused (exit code 2, got $status)" test "$status" -eq 2
+check "all users without administrator rights: nothing in Program Files (x86)" test ! -e "$drive_c/Program Files (x86)/Quillory"
 install_run "all users" /ALLUSERS
 
 exit $((failures > 0))
