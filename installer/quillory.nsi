@@ -138,8 +138,7 @@ Function .onInit
     !insertmacro REFUSE "Quillory is already installed $R3"
   ${EndIf}
   ReadRegStr $PreviousDir SHCTX "${UNINSTALL_KEY}" "InstallLocation"
-  ; Without /D=: the last installation's folder, else the mode's default (for one user
-  ; FOLDERID_UserProgramFiles, where per-user programs go).
+  ; Without /D=: the last installation's folder, else the mode's default.
   ${If} $PreviousDir != ""
     !insertmacro NORMALISE $PreviousDir
     ${IfThen} $INSTDIR == "" ${|} StrCpy $INSTDIR $PreviousDir ${|}
@@ -147,14 +146,16 @@ Function .onInit
   ${ElseIf} $AllUsers == 1
     StrCpy $INSTDIR "${MACHINE_PROGRAM_FILES}\Quillory"
   ${Else}
-    StrCpy $INSTDIR "$LOCALAPPDATA\Programs\Quillory"
+    QuilloryInstallerHelper::UserProgramFiles
+    Pop $R2
+    ${IfThen} $R2 == "" ${|} StrCpy $R2 "$LOCALAPPDATA\Programs" ${|}
+    StrCpy $INSTDIR "$R2\Quillory"
   ${EndIf}
   Call CheckFolder
 FunctionEnd
 
 ; Refusals, again in the section (the directory page may change $INSTDIR): /D= elsewhere
-; would leave the last installation behind; a file of ours pending deletion at the restart
-; would be deleted by name then, after this installed it.
+; leaves the last installation behind; a file of ours pending deletion goes at the restart.
 Function CheckFolder
   !insertmacro NORMALISE $INSTDIR
   ${If} $PreviousDir != ""

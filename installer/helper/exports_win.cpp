@@ -10,6 +10,7 @@
 #include "ending_programs.h"
 #include "file_operations_win.h"
 #include "file_replacement.h"
+#include "known_folder_win.h"
 #include "nsis_frame_win.h"
 #include "path_win.h"
 #include "pending_renames_win.h"
@@ -134,6 +135,12 @@ INSTALLER_HELPER_EXPORT(RemoveFile) {
     installer_helper::WindowsFiles files;
     installer_helper::PushFileResult(stack, installer_helper::RemoveFile(files, installer_helper::ToWide(stack.Pop())));
   });
+}
+
+// UserProgramFiles -> the user's programs folder, or "" when the shell cannot name it.
+INSTALLER_HELPER_EXPORT(UserProgramFiles) {
+  NsisStack stack(stringSize, stackTop);
+  installer_helper::Guarded(stack, [&] { stack.Push(installer_helper::FromWide(installer_helper::UserProgramFiles())); });
 }
 
 // WaitForProcess ID MILLISECONDS -> "ended", "running" or "error" (no such process, or
