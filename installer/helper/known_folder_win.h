@@ -7,7 +7,7 @@
 
 namespace installer_helper {
 
-// Empty when the shell cannot name it.
+// Its documented default where the shell does not know it; empty when neither is known.
 std::wstring UserProgramFiles();
 
 }  // namespace installer_helper

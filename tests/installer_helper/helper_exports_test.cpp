@@ -56,6 +56,13 @@ TEST_P(HelperExports, NormalisePathSpellsAFolderOneWay) {
   for (const Case& c : cases) EXPECT_EQ(c.expected, Call("NormalisePath", {c.path})) << c.path;
 }
 
+// Where the shell puts per-user programs: by default %LOCALAPPDATA%\Programs.
+TEST_P(HelperExports, UserProgramFilesIsTheUsersProgramsFolder) {
+  wchar_t local[MAX_PATH] = {};
+  ASSERT_NE(0u, GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH));
+  EXPECT_EQ(std::wstring(local) + L"\\Programs", Call("UserProgramFiles", {}));
+}
+
 // A double-byte code page (run under LANG=ja_JP.UTF-8): U+8868 is 0x95 0x5C in it, so a
 // byte-wise trim would take its trail byte for a backslash.
 TEST_P(HelperExports, NormalisePathKeepsADoubleByteCharacterWhole) {
