@@ -2,6 +2,7 @@
 // installer's stack and pushes one result; nothing throws across the boundary.
 #include <windows.h>
 
+#include <cstddef>
 #include <cwchar>
 #include <string>
 
@@ -30,23 +31,17 @@ void Guarded(NsisStack& stack, Body&& body) noexcept {
 
 std::wstring ProgramIn(const std::wstring& folder) { return NormalisedPath(folder + L"\\Quillory.exe"); }
 
+// `value`'s word as the script compares it: `words` in the enumerators' order.
+template <class Enum, std::size_t N>
+void PushWord(NsisStack& stack, Enum value, const TCHAR* const (&words)[N]) {
+  const auto index = static_cast<std::size_t>(value);
+  stack.Push(index < N ? words[index] : TEXT("error"));
+}
+
 // Pushes the aside name, then the outcome on top of it.
 void PushFileResult(NsisStack& stack, const FileResult& result) {
   stack.Push(FromWide(result.aside));
-  switch (result.outcome) {
-    case FileOutcome::Done:
-      stack.Push(TEXT("done"));
-      return;
-    case FileOutcome::Restart:
-      stack.Push(TEXT("restart"));
-      return;
-    case FileOutcome::Left:
-      stack.Push(TEXT("left"));
-      return;
-    case FileOutcome::Failed:
-      stack.Push(TEXT("failed"));
-      return;
-  }
+  PushWord(stack, result.outcome, {TEXT("done"), TEXT("restart"), TEXT("left"), TEXT("failed")});
 }
 
 }  // namespace
@@ -73,17 +68,8 @@ INSTALLER_HELPER_EXPORT(EndQuillory) {
       images.push_back(installer_helper::ProgramIn(other));
     }
     installer_helper::QuilloryProcesses processes(std::move(images));
-    switch (installer_helper::EndRunningPrograms(processes, installer_helper::WaitBudget{})) {
-      case installer_helper::EndOutcome::NoneRan:
-        stack.Push(TEXT("none"));
-        return;
-      case installer_helper::EndOutcome::Ended:
-        stack.Push(TEXT("ended"));
-        return;
-      case installer_helper::EndOutcome::StillRunning:
-        stack.Push(TEXT("running"));
-        return;
-    }
+    installer_helper::PushWord(stack, installer_helper::EndRunningPrograms(processes, installer_helper::WaitBudget{}),
+                               {TEXT("none"), TEXT("ended"), TEXT("running")});
   });
 }
 
@@ -95,17 +81,7 @@ INSTALLER_HELPER_EXPORT(FilesPendingAtRestart) {
     const std::wstring folder = installer_helper::ToWide(stack.Pop());
     const std::vector<std::wstring> ours = {installer_helper::ProgramIn(folder),
                                             installer_helper::NormalisedPath(folder + L"\\Uninstall.exe")};
-    switch (installer_helper::ReadPendingState(ours)) {
-      case installer_helper::PendingState::NoneOfOurs:
-        stack.Push(TEXT("no"));
-        return;
-      case installer_helper::PendingState::OursPending:
-        stack.Push(TEXT("yes"));
-        return;
-      case installer_helper::PendingState::Unreadable:
-        stack.Push(TEXT("unreadable"));
-        return;
-    }
+    installer_helper::PushWord(stack, installer_helper::ReadPendingState(ours), {TEXT("no"), TEXT("yes"), TEXT("unreadable")});
   });
 }
 
