@@ -136,29 +136,6 @@ check "nothing written to the other folder" test ! -e "$(c_path Apps/Moved)"
 "$WINE" "$window_tool" post-command "$title" 193 >/dev/null 2>&1
 check "Quillory exits on its Exit command" until_true 15 gone "$program_pid"
 
-# --- An update while a Quillory runs that no installer finds by its window (a window
-# class of its own, as when it runs in another user's session): its file cannot be deleted
-# or overwritten, only renamed, as Windows treats a running program's file. The old file
-# is moved aside and left for the restart; the new one is in place and the entry says so.
-printf 'older build' >>"$program_dir/Quillory.exe"
-wine_run reg add "$uninstall_key" /v DisplayVersion /t REG_SZ /d 0.0.1 /f
-"$WINE" "$stub_exe" --hold-image "$program_dir_win\\Quillory.exe" 'C:\stand-in-holds' >/dev/null 2>&1 &
-stub_pid=$!
-extra_pids+=("$stub_pid")
-check "stand-in holds the program's image" until_true 40 test -f "$(c_path stand-in-holds)"
-wine_run "$installer" /S
-status=$?
-# 3010, ERROR_SUCCESS_REBOOT_REQUIRED; a Unix exit status keeps its low eight bits.
-check "exit code says a restart is needed (3010 & 255, got $status)" test "$status" -eq $((3010 & 255))
-check "new program in place beside the running one" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
-check "uninstall entry says the new version" test "$(reg_value "$uninstall_key" DisplayVersion)" = "$version"
-check "old program left for deletion at the restart" bash -c "[[ '$(pending_renames)' == *'Quillory.exe.'*'.old'* ]]"
-check "no second copy started while the old one runs" no_quillory_running
-kill "$stub_pid" 2>/dev/null
-wait "$stub_pid" 2>/dev/null
-wine_run reg delete "$session_key" /v PendingFileRenameOperations /f
-rm -f "$program_dir"/Quillory.exe.*.old
-
 # --- A program file that can be neither renamed nor replaced: the update fails with an
 # exit code that says so and changes nothing, the old version's entry included.
 printf 'older build' >>"$program_dir/Quillory.exe"
@@ -235,14 +212,15 @@ check "removal reported with the version" grep -Eq "^/accessInfo.php\?access=app
 # name, so an installation into the same folder before the restart keeps its files. A
 # deletion pending under a name that an installation would write makes it refuse.
 pending_names() { pending_renames | sed 's/\\0/\n/g'; }
-wine_run "$installer" /S "/D=$program_dir_win"
+# For all users, as above: the deletion at the restart needs administrator rights.
+wine_run "$installer" /S /ALLUSERS "/D=$program_dir_win"
 status=$?
-check "installed again after the uninstall (exit code 0, got $status)" test "$status" -eq 0
+check "installed again after the uninstall, for all users (exit code 0, got $status)" test "$status" -eq 0
 "$WINE" "$stub_exe" --hold-image "$program_dir_win\\Quillory.exe" 'C:\stand-in-holds-again' >/dev/null 2>&1 &
 stub_pid=$!
 extra_pids+=("$stub_pid")
 check "stand-in holds the program's image again" until_true 40 test -f "$(c_path stand-in-holds-again)"
-quiet_uninstall
+quiet_uninstall "$machine_uninstall_key"
 status=$?
 check "uninstall of a held program says a restart is needed (3010 & 255, got $status)" test "$status" -eq $((3010 & 255))
 check "last copy removed the uninstaller" until_true 10 test ! -e "$program_dir/Uninstall.exe"
@@ -360,6 +338,30 @@ status=$?
 check "uninstall for all users without administrator rights refused (exit code 2, got $status)" test "$status" -eq 2
 check "refused: the installation for all users untouched" \
   test -f "$machine_dir/Quillory.exe" -a -f "$machine_dir/Uninstall.exe" -a -n "$(reg_value "$machine_uninstall_key" InstallLocation)"
+# --- An update while a Quillory runs that no installer finds by its window (a window
+# class of its own, as when it runs in another user's session): its file cannot be deleted
+# or overwritten, only renamed, as Windows treats a running program's file. The old file
+# is moved aside and left for the restart; the new one is in place and the entry says so.
+# For all users: a deletion at the restart needs administrator rights (MoveFileEx), which
+# an installation for one user does not have on Windows (Wine grants it to any program).
+printf 'older build' >>"$machine_dir/Quillory.exe"
+wine_run reg add "$machine_uninstall_key" /v DisplayVersion /t REG_SZ /d 0.0.1 /f
+"$WINE" "$stub_exe" --hold-image 'C:\Program Files\Quillory\Quillory.exe' 'C:\stand-in-holds' >/dev/null 2>&1 &
+stub_pid=$!
+extra_pids+=("$stub_pid")
+check "stand-in holds the program's image" until_true 40 test -f "$(c_path stand-in-holds)"
+wine_run "$installer" /S /ALLUSERS
+status=$?
+# 3010, ERROR_SUCCESS_REBOOT_REQUIRED; a Unix exit status keeps its low eight bits.
+check "exit code says a restart is needed (3010 & 255, got $status)" test "$status" -eq $((3010 & 255))
+check "new program in place beside the running one" cmp -s "$quillory_exe" "$machine_dir/Quillory.exe"
+check "uninstall entry says the new version" test "$(reg_value "$machine_uninstall_key" DisplayVersion)" = "$version"
+check "old program left for deletion at the restart" bash -c "[[ '$(pending_renames)' == *'Quillory.exe.'*'.old'* ]]"
+check "no second copy started while the old one runs" no_quillory_running
+kill "$stub_pid" 2>/dev/null
+wait "$stub_pid" 2>/dev/null
+wine_run reg delete "$session_key" /v PendingFileRenameOperations /f
+rm -f "$machine_dir"/Quillory.exe.*.old
 wine_run reg add "$settings_key" /v Email /t REG_SZ /d demo@quillory.test /f
 quiet_uninstall "$machine_uninstall_key"
 status=$?

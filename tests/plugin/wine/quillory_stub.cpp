@@ -72,10 +72,13 @@ INT_PTR CALLBACK StubProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 // Holds FILE (by its image, or by a handle that shares reading only) until killed.
 int Hold(HINSTANCE instance, const std::wstring& arguments, bool asImage) {
-  const size_t blank = arguments.find(L' ');
-  if (blank == std::wstring::npos) return 2;
-  const std::wstring path = arguments.substr(0, blank);
-  g_marker = arguments.substr(blank + 1);
+  // FILE comes quoted when it holds blanks (as Wine and Windows quote an argument); the
+  // rest is MARKER.
+  const bool quoted = !arguments.empty() && arguments[0] == L'"';
+  const size_t end = quoted ? arguments.find(L'"', 1) : arguments.find(L' ');
+  if (end == std::wstring::npos || end + 1 >= arguments.size()) return 2;
+  const std::wstring path = quoted ? arguments.substr(1, end - 1) : arguments.substr(0, end);
+  g_marker = arguments.substr(quoted ? end + 2 : end + 1);
   if (asImage) {
     if (!MapAsImage(path)) return 1;
   } else if (CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
