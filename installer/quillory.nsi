@@ -62,6 +62,7 @@ Var ModeSwitch          ; " /ALLUSERS" with /ALLUSERS, else empty, for the unins
 Var QuilloryWasRunning  ; 1 when a running Quillory was asked to exit
 Var PreviousDir         ; the last installation's folder in this mode, else empty
 Var WaitingUninstaller  ; 1 in the copy that a silent uninstaller waits for
+Var AtRestart           ; "restart" for all users: a file in use may go at the restart; else "now"
 
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start Quillory"
@@ -104,8 +105,12 @@ VIAddVersionKey "LegalCopyright" "Corvanta"
     ${EndIf}
     StrCpy $AllUsers 1
     StrCpy $ModeSwitch " /ALLUSERS"
+    StrCpy $AtRestart "restart"
     SetShellVarContext all
   ${Else}
+    ; Scheduling a deletion at the restart needs an administrator's token (MoveFileEx,
+    ; MOVEFILE_DELAY_UNTIL_REBOOT, Remarks), so for one user nothing is ever left for it.
+    StrCpy $AtRestart "now"
     SetShellVarContext current
   ${EndIf}
 !macroend
@@ -197,32 +202,38 @@ FunctionEnd
 !macroend
 
 ; $R0.new put in the place of $R0, never leaving neither (installer/helper/file_replacement.h).
+; Only the helper's positive words go on; anything else ("failed", "error") fails.
 Function ReplaceWithNew
-  QuilloryInstallerHelper::ReplaceWithNew "$R0"
+  QuilloryInstallerHelper::ReplaceWithNew "$R0" "$AtRestart"
   Pop $1
   Pop $2
-  ${If} $1 == "failed"
-    !insertmacro FAIL_INSTALL "$R0 is in use and could not be replaced."
+  ${If} $1 == "done"
   ${ElseIf} $1 == "restart"
     SetRebootFlag true
     DetailPrint "The old $R0 is still in use: it is removed when Windows restarts."
   ${ElseIf} $1 == "left"
-    DetailPrint "The old $R0 is still in use: delete $2 later."
+    DetailPrint "The old $R0 is still in use: it is deleted by the next update, or delete $2 later."
+  ${Else}
+    !insertmacro FAIL_INSTALL "$R0 is in use and could not be replaced."
   ${EndIf}
 FunctionEnd
 
 Section "Quillory"
   Call CheckFolder
   SetOutPath "$INSTDIR"
-  ; Interactively the user may close Quillory and retry; silently, a program that still
-  ; runs is updated through the rename (ReplaceWithNew).
+  ; Interactively the user may close Quillory and retry. Silently for all users, a program
+  ; that still runs is updated through the rename, its old file deleted at the restart;
+  ; for one user that deletion cannot be scheduled, so the update is refused.
   ${Do}
     !insertmacro END_QUILLORY
     ${If} $R0 != "running"
-    ${OrIf} ${Silent}
       ${Break}
     ${EndIf}
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Quillory is still running and cannot be updated.$\n$\nClose Quillory, then choose Retry." IDRETRY retry
+    ${If} ${Silent}
+    ${AndIf} $AllUsers == 1
+      ${Break}
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Quillory is still running and cannot be updated.$\n$\nClose Quillory, then choose Retry." /SD IDCANCEL IDRETRY retry
     SetErrorLevel ${INSTALL_FAILED}
     Abort "Quillory is still running; nothing was changed."
     retry:
@@ -230,6 +241,7 @@ Section "Quillory"
   ; Unpacked beside the old files first, so that a failed unpacking changes nothing; the
   ; uninstaller goes in before the program, since every uninstaller removes every version.
   Delete "$INSTDIR\*.exe.new"
+  Delete "$INSTDIR\*.exe.*.old"  ; left by an update for one user while the old one ran
   ClearErrors
   File "/oname=Quillory.exe.new" "${QUILLORY_EXE}"
   ${If} ${Errors}
@@ -342,27 +354,64 @@ Function un.onInit
   ${EndIf}
 FunctionEnd
 
+; NSIS sets its restart flag for /REBOOTOK whether or not the deletion could be scheduled,
+; so /REBOOTOK only for all users, where the token may schedule it.
 Function un.RemoveUninstallerFolder
   StrCpy $R0 "$INSTDIR\Uninstall.exe"
   Call un.DeleteNowOrAtRestart
-  RMDir /REBOOTOK "$INSTDIR"
+  ${If} $AllUsers == 1
+    RMDir /REBOOTOK "$INSTDIR"
+  ${Else}
+    RMDir "$INSTDIR"
+    ${If} ${FileExists} "$INSTDIR\*.*"
+      DetailPrint "$INSTDIR was left: it holds files that are not Quillory's."
+    ${EndIf}
+  ${EndIf}
 FunctionEnd
 
-; $R0 removed now, else at the next restart (installer/helper/file_replacement.h).
+; $R0 removed now, else (all users only) at the next restart
+; (installer/helper/file_replacement.h). $1: "done", "restart", or anything else when $R0
+; is still there.
 Function un.DeleteNowOrAtRestart
-  QuilloryInstallerHelper::RemoveFile "$R0"
+  QuilloryInstallerHelper::RemoveFile "$R0" "$AtRestart"
   Pop $1
   Pop $2
   ${If} $1 == "restart"
     SetRebootFlag true
-  ${ElseIf} $1 != "done"
-    DetailPrint "$R0 is still in use: delete it later."
   ${EndIf}
 FunctionEnd
 
+; Ends an uninstallation that could not finish: Uninstall.exe and the entry stay so that
+; it can be run again.
+!macro FAIL_UNINSTALL TEXT
+  MessageBox MB_OK|MB_ICONSTOP "${TEXT}" /SD IDOK
+  DetailPrint "${TEXT}"
+  SetErrorLevel ${INSTALL_FAILED}
+  Quit
+!macroend
+
 Section "Uninstall"
   !insertmacro END_QUILLORY
-  ${IfThen} $R0 == "running" ${|} DetailPrint "Quillory is still running: its files are removed at the restart." ${|}
+  ${If} $R0 == "running"
+    ${If} $AllUsers == 1
+      DetailPrint "Quillory is still running: its files are removed at the restart."
+    ${Else}
+      !insertmacro REFUSE "Quillory is still running and could not be ended, so nothing was removed. Close Quillory, then remove it again."
+    ${EndIf}
+  ${EndIf}
+  ; The program first: for one user a file in use stays, and then nothing else is removed.
+  ${If} $AllUsers == 1
+    Delete /REBOOTOK "$INSTDIR\*.exe.*.old"
+  ${Else}
+    Delete "$INSTDIR\*.exe.*.old"
+  ${EndIf}
+  StrCpy $R0 "$INSTDIR\Quillory.exe"
+  Call un.DeleteNowOrAtRestart
+  ${If} $1 != "done"
+  ${AndIf} $1 != "restart"
+    !insertmacro FAIL_UNINSTALL "$R0 is in use and could not be removed, so nothing else was removed. Close every program that uses it, then remove Quillory again."
+  ${EndIf}
+  Delete "$INSTDIR\*.exe.new"  ; left by an update that failed part way
 
   ; The running user's own settings go: start with Windows, and the key with the stored ID,
   ; a credential that must not outlive the program. Other users' are theirs (README).
@@ -381,12 +430,14 @@ Section "Uninstall"
     DetailPrint "$LOCALAPPDATA\Quillory was left: remove it when Quillory no longer runs."
   ${EndIf}
   ${IfThen} $AllUsers == 1 ${|} SetShellVarContext all ${|}
-  Delete /REBOOTOK "$INSTDIR\*.exe.*.old"
-  StrCpy $R0 "$INSTDIR\Quillory.exe"
-  Call un.DeleteNowOrAtRestart
-  Delete "$INSTDIR\*.exe.new"  ; left by an update that failed part way
   ; The uninstaller's own file: kept for the last copy while an uninstaller waits.
-  ${IfThen} $WaitingUninstaller == 0 ${|} Call un.RemoveUninstallerFolder ${|}
+  ${If} $WaitingUninstaller == 0
+    Call un.RemoveUninstallerFolder
+    ${If} $1 != "done"
+    ${AndIf} $1 != "restart"
+      !insertmacro FAIL_UNINSTALL "$INSTDIR\Uninstall.exe is in use and could not be removed. Close every program that uses it, then remove Quillory again."
+    ${EndIf}
+  ${EndIf}
   Delete "$SMPROGRAMS\Quillory\Quillory.lnk"
   RMDir "$SMPROGRAMS\Quillory"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"

@@ -1,5 +1,6 @@
-// The helper's exports, as quillory.nsi calls them. Each takes its arguments off the
-// installer's stack and pushes one result; nothing throws across the boundary.
+// The helper's exports, as quillory.nsi calls them. Each takes all its arguments off the
+// installer's stack before any work, then pushes one result; nothing throws across the
+// boundary.
 #include <windows.h>
 
 #include <cstddef>
@@ -28,6 +29,10 @@ void Guarded(NsisStack& stack, Body&& body) noexcept {
     stack.Push(TEXT("error"));
   }
 }
+
+// Only the exact word allows a deletion at the restart; anything else (a missing
+// argument included) never schedules one.
+AtRestart AtRestartFrom(const TextT& word) { return word == TEXT("restart") ? AtRestart::Allowed : AtRestart::Never; }
 
 std::wstring ProgramIn(const std::wstring& folder) { return NormalisedPath(folder + L"\\Quillory.exe"); }
 
@@ -63,8 +68,9 @@ INSTALLER_HELPER_EXPORT(NormalisePath) {
 INSTALLER_HELPER_EXPORT(EndQuillory) {
   NsisStack stack(stringSize, stackTop);
   installer_helper::Guarded(stack, [&] {
-    std::vector<std::wstring> images = {installer_helper::ProgramIn(installer_helper::ToWide(stack.Pop()))};
-    if (const std::wstring other = installer_helper::ToWide(stack.Pop()); !other.empty()) {
+    const installer_helper::TextT folder = stack.Pop(), otherFolder = stack.Pop();
+    std::vector<std::wstring> images = {installer_helper::ProgramIn(installer_helper::ToWide(folder))};
+    if (const std::wstring other = installer_helper::ToWide(otherFolder); !other.empty()) {
       images.push_back(installer_helper::ProgramIn(other));
     }
     installer_helper::QuilloryProcesses processes(std::move(images));
@@ -94,22 +100,27 @@ INSTALLER_HELPER_EXPORT(IsPlainFolder) {
   });
 }
 
-// ReplaceWithNew FILE -> "done", "restart", "left" or "failed", then the old file's aside
-// name: FILE.new put in the place of FILE (file_replacement.h).
+// ReplaceWithNew FILE WHEN -> "done", "restart", "left" or "failed", then the old file's
+// aside name: FILE.new put in the place of FILE (file_replacement.h). WHEN is "restart"
+// when an old file in use may be deleted at the restart (all users), else "now".
 INSTALLER_HELPER_EXPORT(ReplaceWithNew) {
   NsisStack stack(stringSize, stackTop);
   installer_helper::Guarded(stack, [&] {
+    const installer_helper::TextT path = stack.Pop(), when = stack.Pop();
     installer_helper::WindowsFiles files;
-    installer_helper::PushFileResult(stack, installer_helper::ReplaceWithNew(files, installer_helper::ToWide(stack.Pop())));
+    installer_helper::PushFileResult(
+        stack, installer_helper::ReplaceWithNew(files, installer_helper::ToWide(path), installer_helper::AtRestartFrom(when)));
   });
 }
 
-// RemoveFile FILE -> "done", "restart", "left" or "failed", then the aside name.
+// RemoveFile FILE WHEN -> "done", "restart", "left" or "failed", then the aside name.
 INSTALLER_HELPER_EXPORT(RemoveFile) {
   NsisStack stack(stringSize, stackTop);
   installer_helper::Guarded(stack, [&] {
+    const installer_helper::TextT path = stack.Pop(), when = stack.Pop();
     installer_helper::WindowsFiles files;
-    installer_helper::PushFileResult(stack, installer_helper::RemoveFile(files, installer_helper::ToWide(stack.Pop())));
+    installer_helper::PushFileResult(
+        stack, installer_helper::RemoveFile(files, installer_helper::ToWide(path), installer_helper::AtRestartFrom(when)));
   });
 }
 
@@ -124,8 +135,9 @@ INSTALLER_HELPER_EXPORT(UserProgramFiles) {
 INSTALLER_HELPER_EXPORT(WaitForProcess) {
   NsisStack stack(stringSize, stackTop);
   installer_helper::Guarded(stack, [&] {
-    const DWORD id = std::wcstoul(installer_helper::ToWide(stack.Pop()).c_str(), nullptr, 10);
-    const DWORD milliseconds = std::wcstoul(installer_helper::ToWide(stack.Pop()).c_str(), nullptr, 10);
+    const installer_helper::TextT idText = stack.Pop(), millisecondsText = stack.Pop();
+    const DWORD id = std::wcstoul(installer_helper::ToWide(idText).c_str(), nullptr, 10);
+    const DWORD milliseconds = std::wcstoul(installer_helper::ToWide(millisecondsText).c_str(), nullptr, 10);
     UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
     if (!process) {
       stack.Push(TEXT("error"));

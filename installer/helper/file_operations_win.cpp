@@ -16,8 +16,7 @@ bool WindowsFiles::Delete(const std::wstring& path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// Needs write access to HKLM's Session Manager key: an installation for one user that
-// cannot schedule is told so (Left) and the file stays for the user to delete.
+// Needs an administrator's token (Remarks); the script asks for it for all users only.
 bool WindowsFiles::DeleteAtRestart(const std::wstring& path) {
   return MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
 }

@@ -35,11 +35,18 @@ struct FileResult {
   std::wstring aside;  // where the old file went, when it was moved aside
 };
 
-// `path`.new takes the place of `path`.
-FileResult ReplaceWithNew(FileOperations& files, const std::wstring& path);
+// Whether a deletion may be left for the next restart. Scheduling one needs an
+// administrator's token (MoveFileEx, MOVEFILE_DELAY_UNTIL_REBOOT, Remarks), which an
+// installation for one user does not have, so it never tries.
+enum class AtRestart { Allowed, Never };
+
+// `path`.new takes the place of `path`; with AtRestart::Never an old file in use is Left.
+FileResult ReplaceWithNew(FileOperations& files, const std::wstring& path, AtRestart atRestart);
 
 // `path` removed, now or at the next restart. A file that cannot even be renamed (the
-// running uninstaller's own, which NSIS holds open) is scheduled by its own name.
-FileResult RemoveFile(FileOperations& files, const std::wstring& path);
+// running uninstaller's own, which NSIS holds open) is scheduled by its own name. With
+// AtRestart::Never a file that cannot be deleted now is Failed and stays where it is,
+// so the removal can be tried again.
+FileResult RemoveFile(FileOperations& files, const std::wstring& path, AtRestart atRestart);
 
 }  // namespace installer_helper

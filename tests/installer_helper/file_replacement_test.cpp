@@ -53,20 +53,28 @@ TEST(ReplaceWithNew, TheNewFileIsInPlaceOrNothingChanged) {
   struct Case {
     const char* name;
     bool old, held, locked, canSchedule, failSecondMove;
+    AtRestart atRestart;
     FileOutcome outcome;
     std::string inPlace;       // content at kPath afterwards
     bool asideLeft, scheduled;  // kAside still there; kAside scheduled
   };
   const Case cases[] = {
-      {"first installation", false, false, false, true, false, FileOutcome::Done, "new", false, false},
-      {"old file not in use: deleted now", true, false, false, true, false, FileOutcome::Done, "new", false, false},
-      {"old file running: renamed, deleted at the restart", true, true, false, true, false, FileOutcome::Restart, "new",
-       true, true},
-      {"old file running, restart list not writable: left", true, true, false, false, false, FileOutcome::Left, "new",
-       true, false},
-      {"old file locked: nothing changed", true, false, true, true, false, FileOutcome::Failed, "old", false, false},
-      {"new file cannot take the name: the old one put back", true, false, false, true, true, FileOutcome::Failed,
-       "old", false, false},
+      {"first installation", false, false, false, true, false, AtRestart::Allowed, FileOutcome::Done, "new", false,
+       false},
+      {"old file not in use: deleted now", true, false, false, true, false, AtRestart::Allowed, FileOutcome::Done, "new",
+       false, false},
+      {"old file running: renamed, deleted at the restart", true, true, false, true, false, AtRestart::Allowed,
+       FileOutcome::Restart, "new", true, true},
+      {"old file running, restart list not writable: left", true, true, false, false, false, AtRestart::Allowed,
+       FileOutcome::Left, "new", true, false},
+      {"for one user, old file running: left, never scheduled", true, true, false, true, false, AtRestart::Never,
+       FileOutcome::Left, "new", true, false},
+      {"for one user, old file not in use: deleted now", true, false, false, true, false, AtRestart::Never,
+       FileOutcome::Done, "new", false, false},
+      {"old file locked: nothing changed", true, false, true, true, false, AtRestart::Allowed, FileOutcome::Failed, "old",
+       false, false},
+      {"new file cannot take the name: the old one put back", true, false, false, true, true, AtRestart::Allowed,
+       FileOutcome::Failed, "old", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,7 +86,7 @@ TEST(ReplaceWithNew, TheNewFileIsInPlaceOrNothingChanged) {
     if (c.held) files.held.insert(kPath);
     if (c.locked) files.locked.insert(kPath);
 
-    const FileResult result = ReplaceWithNew(files, kPath);
+    const FileResult result = ReplaceWithNew(files, kPath, c.atRestart);
 
     EXPECT_EQ(c.outcome, result.outcome);
     EXPECT_EQ(c.inPlace, files.files[kPath]);
@@ -93,14 +101,23 @@ TEST(RemoveFile, DeletesNowOrSchedulesTheAsideName) {
   struct Case {
     const char* name;
     bool held, locked, canSchedule;
+    AtRestart atRestart;
     FileOutcome outcome;
     std::wstring scheduled;  // the one name scheduled, or none
+    bool stays;              // kPath still there afterwards
   };
   const Case cases[] = {
-      {"not in use", false, false, true, FileOutcome::Done, L""},
-      {"running: renamed, the aside name scheduled", true, false, true, FileOutcome::Restart, kAside},
-      {"cannot be renamed (held open): its own name scheduled", false, true, true, FileOutcome::Restart, kPath},
-      {"cannot be renamed nor scheduled", false, true, false, FileOutcome::Failed, L""},
+      {"not in use", false, false, true, AtRestart::Allowed, FileOutcome::Done, L"", false},
+      {"running: renamed, the aside name scheduled", true, false, true, AtRestart::Allowed, FileOutcome::Restart, kAside,
+       false},
+      {"cannot be renamed (held open): its own name scheduled", false, true, true, AtRestart::Allowed,
+       FileOutcome::Restart, kPath, true},
+      {"cannot be renamed nor scheduled", false, true, false, AtRestart::Allowed, FileOutcome::Failed, L"", true},
+      {"for one user, not in use", false, false, true, AtRestart::Never, FileOutcome::Done, L"", false},
+      {"for one user, running: failed, left in place, never scheduled", true, false, true, AtRestart::Never,
+       FileOutcome::Failed, L"", true},
+      {"for one user, held open: failed, never scheduled", false, true, true, AtRestart::Never, FileOutcome::Failed, L"",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,7 +126,11 @@ TEST(RemoveFile, DeletesNowOrSchedulesTheAsideName) {
     files.files[kPath] = "old";
     if (c.held) files.held.insert(kPath);
     if (c.locked) files.locked.insert(kPath);
-    EXPECT_EQ(c.outcome, RemoveFile(files, kPath).outcome);
+    EXPECT_EQ(c.outcome, RemoveFile(files, kPath, c.atRestart).outcome);
+    EXPECT_EQ(c.stays, files.Exists(kPath));
+    if (c.atRestart == AtRestart::Never) {
+      EXPECT_FALSE(files.Exists(kAside)) << "nothing left under another name";
+    }
     EXPECT_EQ(c.scheduled.empty() ? 0u : 1u, files.scheduled.size());
     if (!c.scheduled.empty()) {
       EXPECT_EQ(1u, files.scheduled.count(c.scheduled));

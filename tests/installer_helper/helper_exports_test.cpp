@@ -311,7 +311,7 @@ TEST_P(HelperExports, ReplaceWithNewAndRemoveFileReportWhatHappened) {
   CreateDirectoryW(folder.c_str(), nullptr);
   WriteText(path, "old");
   WriteText(path + L".new", "new");
-  std::vector<std::wstring> left = dll_.Call("ReplaceWithNew", {path});
+  std::vector<std::wstring> left = dll_.Call("ReplaceWithNew", {path, L"now"});
   ASSERT_EQ(2u, left.size());
   EXPECT_EQ(L"done", left[0]);
   EXPECT_EQ("new", ReadMarker(path));
@@ -322,13 +322,22 @@ TEST_P(HelperExports, ReplaceWithNewAndRemoveFileReportWhatHappened) {
   {
     UniqueHandle lock(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_NE(INVALID_HANDLE_VALUE, lock.Get());
-    EXPECT_EQ(L"failed", dll_.Call("ReplaceWithNew", {path}).front());
+    EXPECT_EQ(L"failed", dll_.Call("ReplaceWithNew", {path, L"restart"}).front());
     EXPECT_EQ("new", ReadMarker(path)) << "nothing changed";
     EXPECT_EQ("newer", ReadMarker(path + L".new"));
   }
-  EXPECT_EQ(L"done", dll_.Call("RemoveFile", {path}).front());
+  // For one user, a file that cannot be deleted now stays where it is.
+  {
+    UniqueHandle lock(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock.Get());
+    const std::vector<std::wstring> kept = dll_.Call("RemoveFile", {path, L"now"});
+    ASSERT_EQ(2u, kept.size()) << "both arguments taken, two results pushed";
+    EXPECT_EQ(L"failed", kept[0]);
+    EXPECT_EQ("new", ReadMarker(path));
+  }
+  EXPECT_EQ(L"done", dll_.Call("RemoveFile", {path, L"now"}).front());
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str()));
-  EXPECT_EQ(L"done", dll_.Call("RemoveFile", {path}).front()) << "a file already gone";
+  EXPECT_EQ(L"done", dll_.Call("RemoveFile", {path, L"restart"}).front()) << "a file already gone";
   DeleteFileW((path + L".new").c_str());
 }
 

@@ -154,6 +154,48 @@ check "no new file left beside the old ones" bash -c "! ls '$program_dir' | grep
 kill "$stub_pid" 2>/dev/null
 wait "$stub_pid" 2>/dev/null
 
+# --- For one user, a Quillory that does not end, or a program that holds Quillory.exe: on
+# Windows such a token cannot leave a deletion for the restart (MoveFileEx needs an
+# administrator's), so the update and the uninstall are refused with 2, nothing changed,
+# and the uninstall can be run again. Wine would schedule it for anyone: the per-user run
+# must not rely on that.
+cp "$stub_exe" "$program_dir/Quillory.exe"
+cp "$program_dir/Quillory.exe" "$work/running.exe"
+cp "$program_dir/Uninstall.exe" "$work/installed-uninstaller.exe"
+wine_run reg add "$settings_key" /v ID /t REG_SZ /d KEPT1234 /f
+"$WINE" "$program_dir_win\\Quillory.exe" --hold-image "$program_dir_win\\Quillory.exe" 'C:\stand-in-runs' >/dev/null 2>&1 &
+stub_pid=$!
+extra_pids+=("$stub_pid")
+check "a Quillory with no window to ask runs from the folder" until_true 40 test -f "$(c_path stand-in-runs)"
+wine_run "$installer" /S
+status=$?
+check "update for one user over a Quillory that did not end refused (exit code 2, got $status)" test "$status" -eq 2
+check "refused update: the running program untouched" cmp -s "$work/running.exe" "$program_dir/Quillory.exe"
+check "refused update: no new or old file left" bash -c "! ls '$program_dir' | grep -q '\.exe\.'"
+quiet_uninstall
+status=$?
+check "uninstall for one user while Quillory did not end refused (exit code 2, got $status)" test "$status" -eq 2
+check "refused uninstall: program, uninstaller and entry kept" \
+  test -f "$program_dir/Quillory.exe" -a -f "$program_dir/Uninstall.exe" -a -n "$(reg_value "$uninstall_key" InstallLocation)"
+kill "$stub_pid" 2>/dev/null
+wait "$stub_pid" 2>/dev/null
+"$WINE" "$stub_exe" --hold-image "$program_dir_win\\Quillory.exe" 'C:\stand-in-holds-user' >/dev/null 2>&1 &
+stub_pid=$!
+extra_pids+=("$stub_pid")
+check "stand-in holds the program's image for the per-user uninstall" until_true 40 test -f "$(c_path stand-in-holds-user)"
+quiet_uninstall
+status=$?
+leftover=$(pending_renames)
+check "uninstall for one user of a held program incomplete (exit code 2, not 0 or 3010; got $status)" test "$status" -eq 2
+check "incomplete uninstall: program kept under its name" cmp -s "$work/running.exe" "$program_dir/Quillory.exe"
+check "incomplete uninstall: uninstaller kept for another try" cmp -s "$work/installed-uninstaller.exe" "$program_dir/Uninstall.exe"
+check "incomplete uninstall: entry kept" test -n "$(reg_value "$uninstall_key" InstallLocation)"
+check "incomplete uninstall: the settings kept" test "$(reg_value "$settings_key" ID)" = KEPT1234
+check "incomplete uninstall: nothing left for a restart (pending: $leftover)" bash -c "[[ '$leftover' != *Quillory* ]]"
+kill "$stub_pid" 2>/dev/null
+wait "$stub_pid" 2>/dev/null
+wine_run reg delete "$settings_key" /v ID /f
+
 # --- An update prompt that opens only after Exit was posted (the update check's request
 # still ran): it is answered "No", the program ends, and the update needs no restart.
 cp "$stub_exe" "$program_dir/Quillory.exe"
