@@ -32,6 +32,8 @@ ALLOWED = {
     # The plug-in shares no code with the program; the reference service is its own
     # program on Linux.
     "plugin": set(),
+    # The installer's helper plug-in: the handle owners, and the program's ids it looks for.
+    "installer": {"core", "resources"},
     "reference_service": set(),
 }
 SOURCE_SUFFIXES = {".h", ".cpp", ".rc"}

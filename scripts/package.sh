@@ -9,7 +9,8 @@
 #   SHA256SUMS                            checksums of both, for `sha256sum -c`
 # Usage: bash scripts/package.sh [--cert CERT.pem --key KEY.pem [--key-password-file FILE]
 #                                 [--timestamp URL]]
-#   With a certificate and its key, Quillory.exe, the plug-in DLLs, the uninstaller inside
+#   With a certificate and its key, Quillory.exe, the plug-in DLLs, the installer helper
+#   DLL, the uninstaller inside
 #   the installer and the installer itself get Authenticode SHA-256 signatures
 #   (osslsigncode); with a time-stamping server (RFC 3161) they stay valid after the
 #   certificate expires. Unsigned, the same sources give the same bytes wherever and
@@ -22,13 +23,24 @@ cd "$root"
 cert="" key="" key_password_file="" timestamp=""
 while (($#)); do
   case $1 in
-    --cert) cert=$2; shift 2 ;;
-    --key) key=$2; shift 2 ;;
-    --key-password-file) key_password_file=$2; shift 2 ;;
-    --timestamp) timestamp=$2; shift 2 ;;
+    --cert | --key | --key-password-file | --timestamp)
+      (($# >= 2)) || { echo "package.sh: $1 needs a value" >&2; exit 2; }
+      case $1 in
+        --cert) cert=$2 ;;
+        --key) key=$2 ;;
+        --key-password-file) key_password_file=$2 ;;
+        --timestamp) timestamp=$2 ;;
+      esac
+      shift 2 ;;
     *) echo "package.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
+# A signing option without the certificate would otherwise give an unsigned release
+# without a word.
+if [ -z "$cert" ] && [ -n "$key$key_password_file$timestamp" ]; then
+  echo "package.sh: --key, --key-password-file and --timestamp sign, and signing needs --cert" >&2
+  exit 2
+fi
 if [ -n "$cert$key" ] && { [ ! -f "$cert" ] || [ ! -f "$key" ]; }; then
   echo "package.sh: signing needs both --cert and --key as readable files" >&2
   exit 2
@@ -47,7 +59,7 @@ for preset in windows-x86 windows-x64; do
   [ -f "build/$preset/CMakeCache.txt" ] || cmake --preset "$preset" >/dev/null
 done
 cmake --build --preset windows-x86 --target installer corvanta_plugin_x86_ansi corvanta_plugin_x86_unicode
-cmake --build --preset windows-x64 --target corvanta_plugin_amd64_unicode
+cmake --build --preset windows-x64 --target corvanta_plugin_amd64_unicode installer_helper_amd64_unicode
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows-x86/CMakeCache.txt)
 installer="Quillory-$version-setup.exe"
@@ -74,16 +86,22 @@ for flavour in x86-ansi x86-unicode amd64-unicode; do
   mkdir -p "$staging/zip/Plugins/$flavour"
   cp "$build/Plugins/$flavour/Corvanta_NSIS_Plugin.dll" "$staging/zip/Plugins/$flavour/"
 done
+# The installer's own plug-ins: the x86-ansi Corvanta plug-in and the installer helper.
+mkdir -p "$staging/installer-plugins/x86-ansi"
+cp build/windows-x86/Plugins/x86-ansi/QuilloryInstallerHelper.dll "$staging/installer-plugins/x86-ansi/"
 if ((${#sign[@]})); then
   "${sign[@]}" "$staging/bin/Quillory.exe"
-  for dll in "$staging"/zip/Plugins/*/Corvanta_NSIS_Plugin.dll; do "${sign[@]}" "$dll"; done
+  for dll in "$staging"/zip/Plugins/*/Corvanta_NSIS_Plugin.dll "$staging/installer-plugins/x86-ansi/QuilloryInstallerHelper.dll"; do
+    "${sign[@]}" "$dll"
+  done
 fi
+cp "$staging/zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll" "$staging/installer-plugins/x86-ansi/"
 
 # The same command as the build's installer target, plus the signing of the uninstaller
 # and the installer when signing.
 nsis_sign=()
 ((${#sign[@]})) && nsis_sign=("-DSIGN_COMMAND=bash '$root/scripts/sign_file.sh'")
-makensis -V2 -DARCH=x86-ansi "-DPLUGIN_DIR=$staging/zip/Plugins/x86-ansi" "-DQUILLORY_EXE=$staging/bin/Quillory.exe" \
+makensis -V2 -DARCH=x86-ansi "-DPLUGIN_DIR=$staging/installer-plugins/x86-ansi" "-DQUILLORY_EXE=$staging/bin/Quillory.exe" \
   "-DVERSION=$version" "-DOUT_FILE=$staging/$installer" "${nsis_sign[@]}" "$root/installer/quillory.nsi"
 
 mkdir -p "$staging/zip/Include" "$staging/zip/Docs/Corvanta_NSIS_Plugin" "$staging/zip/Examples/Corvanta_NSIS_Plugin"

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # The shipped x86-ansi installer as a user meets it on 64-bit Windows, under WoW64: a
-# silent install into "Program Files (x86)" with its uninstall entry in the 32-bit
-# registry view, the installed 32-bit program started, then a silent uninstall while it
-# runs, which ends it and leaves nothing of Quillory on drive C. Needs a machine that runs
-# 32-bit code. Prints "PASS <check>" or "FAIL <check>" per check; exits non-zero on a failure.
-#   x86_installer_run.sh <Quillory-<version>-setup.exe> <the Quillory.exe it holds> <work folder>
+# silent install for the user into the user's programs folder with its entry under HKCU,
+# the installed 32-bit program started, then the silent uninstall as its
+# QuietUninstallString says while it runs, which ends it and leaves nothing of Quillory on
+# drive C and nothing pending for the restart; then the same for all users (/ALLUSERS):
+# "Program Files (x86)" and the entry in the 32-bit view of HKLM. Needs a machine that
+# runs 32-bit code. Prints "PASS <check>" or "FAIL <check>" per check; exits non-zero on
+# a failure.
+#   x86_installer_run.sh <Quillory-<version>-setup.exe> <the Quillory.exe it holds>
+#                        <run_command_line.exe> <work folder>
 set -uo pipefail
 installer=$(realpath "$1")
 quillory_exe=$(realpath "$2")
-work=$(realpath -m "$3")
+run_command_line=$(realpath "$3")
+work=$(realpath -m "$4")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/wine_session.sh"
 loader32=/usr/lib/wine/wine
@@ -36,10 +41,12 @@ rm -rf "$work"
 mkdir -p "$work"
 wine_session_start test "$work/prefix" || { echo "FAIL x86 installer: Wine session"; exit 1; }
 drive_c=$WINEPREFIX/drive_c
-program_dir="$drive_c/Program Files (x86)/Quillory"
-data_folder="$drive_c/users/$(id -un)/AppData/Local/Quillory"
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillory'
+local_appdata="$drive_c/users/$(id -un)/AppData/Local"
+data_folder="$local_appdata/Quillory"
+user_uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillory'
+machine_uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillory'
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+session_key='HKLM\System\CurrentControlSet\Control\Session Manager'
 
 # The plug-in's reports go to a loopback server that notes each request's path; the
 # program's service address is a loopback port where nothing listens.
@@ -65,7 +72,6 @@ for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 : >>"$work/requests"
 closed_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 wine64_run reg add 'HKCU\Software\Corvanta' /v ReportBaseUrl /t REG_SZ /d "http://127.0.0.1:$(cat "$work/port")" /f
-wine64_run reg add 'HKCU\Software\Quillory' /v ServiceBaseUrl /t REG_SZ /d "http://127.0.0.1:$closed_port" /f
 
 # Everything named for Quillory on drive C, outside Windows' own and temporary folders.
 quillory_files() {
@@ -73,16 +79,11 @@ quillory_files() {
 }
 quillory_files >"$work/files-before"
 
-"$loader32" "$installer" /S >/dev/null 2>&1
-check "installed into Program Files (x86)" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
-check "nothing in the 64-bit Program Files" test ! -e "$drive_c/Program Files/Quillory"
-check "uninstall entry in the 32-bit registry view" wine64_run reg query "$uninstall_key" /v UninstallString /reg:32
-check "no uninstall entry in the 64-bit view" reg_lacks "$uninstall_key" /reg:64
-check "install reported" grep -Eq '^/accessInfo.php\?access=app_info&action=install&program=Quillory&' "$work/requests"
-
-# The installed program runs: its log header, then its first request fails on the closed port.
-"$loader32" 'C:\Program Files (x86)\Quillory\Quillory.exe' >/dev/null 2>&1 &
-program_pid=$!
+# reg_value KEY NAME [VIEW]: the value's data as `reg query` shows it, or nothing.
+reg_value() {
+  "$root/cmake/wine-run.sh" reg query "$1" /v "$2" ${3:+"$3"} 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$2 \+REG_[A-Z_]\+ \+//p"
+}
 log_has() {  # log_has <seconds> <pattern>
   local i
   for ((i = 0; i < $1 * 4; i++)); do
@@ -91,29 +92,74 @@ log_has() {  # log_has <seconds> <pattern>
   done
   return 1
 }
-check "installed program wrote its log header" log_has 60 '^Quillory (version '
-check "installed program reached for the service" log_has 60 'InternetOpenUrl() failed \[12029\]'
-check "installed program still running" kill -0 "$program_pid"
 
-# Started with Windows, as the program's option sets it.
-wine64_run reg add "$run_key" /v Quillory /t REG_SZ /d '"C:\Program Files (x86)\Quillory\Quillory.exe"' /f
+# install_run MODE ARGUMENTS: one mode's install, run of the program, and silent uninstall.
+#   MODE "user": %LOCALAPPDATA%\Programs\Quillory, HKCU; "all users": Program Files (x86), HKLM
+install_run() {
+  local mode=$1 key=$user_uninstall_key view="" program_dir="$local_appdata/Programs/Quillory"
+  shift
+  if [ "$mode" = "all users" ]; then
+    key=$machine_uninstall_key view=/reg:32 program_dir="$drive_c/Program Files (x86)/Quillory"
+  fi
+  local program_dir_win status
+  program_dir_win=$("$root/cmake/wine-run.sh" winepath -w "$program_dir" 2>/dev/null | tr -d '\r')
+  "$loader32" "$installer" /S "$@" >/dev/null 2>&1
+  status=$?
+  check "$mode: installed (exit code 0, got $status)" test "$status" -eq 0
+  check "$mode: program in $program_dir_win" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
+  check "$mode: the entry names the folder" test "$(reg_value "$key" InstallLocation $view)" = "$program_dir_win"
+  if [ "$mode" = "all users" ]; then
+    check "$mode: nothing in the 64-bit Program Files" test ! -e "$drive_c/Program Files/Quillory"
+    check "$mode: no entry in the 64-bit view" reg_lacks "$key" /reg:64
+  fi
+  check "$mode: install reported" grep -Eq '^/accessInfo.php\?access=app_info&action=install&program=Quillory&' "$work/requests"
 
-# Uninstall as the entry's QuietUninstallString starts it: it returns when the removal is
-# done (it waits for its copy in the temporary folder), with 0 or 3010.
-"$loader32" 'C:\Program Files (x86)\Quillory\Uninstall.exe' /S '_?=C:\Program Files (x86)\Quillory' >/dev/null 2>&1
+  # The installed program runs: its log header, then its first request fails on the
+  # closed port (each uninstall removes the setting with the rest of the user's settings).
+  wine64_run reg add 'HKCU\Software\Quillory' /v ServiceBaseUrl /t REG_SZ /d "http://127.0.0.1:$closed_port" /f
+  rm -f "$data_folder/logSystem.txt"
+  "$loader32" "$program_dir_win\\Quillory.exe" >/dev/null 2>&1 &
+  program_pid=$!
+  check "$mode: installed program wrote its log header" log_has 60 '^Quillory (version '
+  check "$mode: installed program reached for the service" log_has 60 'InternetOpenUrl() failed \[12029\]'
+  check "$mode: installed program still running" kill -0 "$program_pid"
+  # Started with Windows, as the program's option sets it.
+  wine64_run reg add "$run_key" /v Quillory /t REG_SZ /d "\"$program_dir_win\\Quillory.exe\"" /f
+
+  # The uninstall as the entry's QuietUninstallString starts it, verbatim: it returns when
+  # the removal is done (it waits for its copy in the temporary folder), with 0.
+  local quiet
+  quiet=$(reg_value "$key" QuietUninstallString $view)
+  "$loader32" "$run_command_line" "$quiet" >/dev/null 2>&1
+  status=$?
+  check "$mode: silent uninstall finished with 0 (got $status; ran $quiet)" test "$status" -eq 0
+  # Its last copy may already have removed Uninstall.exe and the folder.
+  local left
+  left=$(ls "$program_dir" 2>/dev/null)
+  check "$mode: at most the waiting Uninstall.exe left when it returned (left: ${left//$'\n'/ })" \
+    test -z "$left" -o "$left" = Uninstall.exe
+  timeout 120 /usr/lib/wine/wineserver -w
+  check "$mode: running program ended by the uninstaller" ended "$program_pid"
+  wait "$program_pid" 2>/dev/null
+  program_pid=""
+  quillory_files >"$work/files-after"
+  check "$mode: no file or folder of Quillory left on drive C" diff "$work/files-before" "$work/files-after"
+  check "$mode: uninstall entry removed" reg_lacks "$key" $view
+  check "$mode: start with Windows removed" reg_lacks "$run_key" /v Quillory
+  local pending
+  pending=$(reg_value "$session_key" PendingFileRenameOperations)
+  check "$mode: nothing left for the restart (pending: $pending)" test -z "$pending"
+  check "$mode: removal reported" grep -Eq '^/accessInfo.php\?access=app_info&action=uninstall&program=Quillory&' "$work/requests"
+  : >"$work/requests"
+}
+
+install_run user
+# Without administrator rights (Administrators for deny only in its token): refused.
+"$loader32" "$run_command_line" --as-standard-user "\"$("$root/cmake/wine-run.sh" winepath -w "$installer" 2>/dev/null |
+  tr -d '\r')\" /S /ALLUSERS" >/dev/null 2>&1
 status=$?
-check "silent uninstall finished with 0 or 3010 (got $status)" test "$status" -eq 0 -o "$status" -eq $((3010 & 255))
-# Its last copy may already have removed Uninstall.exe and the folder.
-left=$(ls "$drive_c/Program Files (x86)/Quillory" 2>/dev/null)
-check "at most the waiting Uninstall.exe left when it returned" test -z "$left" -o "$left" = Uninstall.exe
-timeout 120 /usr/lib/wine/wineserver -w
-check "running program ended by the uninstaller" ended "$program_pid"
-wait "$program_pid" 2>/dev/null
-program_pid=""
-quillory_files >"$work/files-after"
-check "no file or folder of Quillory left on drive C" diff "$work/files-before" "$work/files-after"
-check "uninstall entry removed" reg_lacks "$uninstall_key" /reg:32
-check "start with Windows removed" reg_lacks "$run_key" /v Quillory
-check "removal reported" grep -Eq '^/accessInfo.php\?access=app_info&action=uninstall&program=Quillory&' "$work/requests"
+check "all users without administrator rights: refused (exit code 2, got $status)" test "$status" -eq 2
+check "all users without administrator rights: nothing in Program Files (x86)" test ! -e "$drive_c/Program Files (x86)/Quillory"
+install_run "all users" /ALLUSERS
 
 exit $((failures > 0))

@@ -20,6 +20,21 @@ expect() {  # expect <name> <command...>
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# Signing options without a certificate are refused before anything is built, as is a
+# certificate without its key.
+refused_before_building() {  # refused_before_building ARGUMENTS...
+  local out status
+  out=$(bash scripts/package.sh "$@" 2>&1)
+  status=$?
+  [ "$status" -eq 2 ] && grep -q '^package.sh: ' <<<"$out" && ! grep -q '^dist/' <<<"$out"
+}
+printf 'x\n' >"$scratch/a-file"
+for arguments in "--timestamp http://127.0.0.1:9" "--key-password-file $scratch/a-file" "--key $scratch/a-file" \
+                 "--cert $scratch/a-file" "--timestamp"; do
+  # shellcheck disable=SC2086 # one case's words
+  expect "package.sh refuses $arguments (exit 2)" refused_before_building $arguments
+done
+
 # The release is built from committed sources; the second build takes the same time.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 if ! log=$(bash scripts/package.sh 2>&1); then
@@ -92,14 +107,37 @@ for file in "$installer" "$zip_name" SHA256SUMS; do
   expect "rebuilt in another folder: dist/$file is byte-identical" cmp "dist/$file" "$second/dist/$file"
 done
 for file in bin/Quillory.exe zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll zip/Plugins/x86-unicode/Corvanta_NSIS_Plugin.dll \
-            zip/Plugins/amd64-unicode/Corvanta_NSIS_Plugin.dll; do
+            zip/Plugins/amd64-unicode/Corvanta_NSIS_Plugin.dll installer-plugins/x86-ansi/QuilloryInstallerHelper.dll; do
   expect "rebuilt in another folder: $(basename "$(dirname "$file")")/$(basename "$file") is byte-identical" \
     cmp "build/package/$file" "$second/build/package/$file"
 done
+# names_build_folder FILE: true when FILE names either build folder, in bytes or UTF-16.
+# grep reads all its input (no -q): under pipefail, `strings | grep -q` fails with
+# strings' SIGPIPE as soon as grep stops at a first match, and a leak would pass.
+names_build_folder() {
+  strings -a -e s "$1" | grep -F -e "$second" -e "$root" >/dev/null && return 0
+  strings -a -e l "$1" | grep -F -e "$second" -e "$root" >/dev/null
+}
+# The check finds a leak when there is one: copies of the program with a folder's name
+# written a tenth of the way in (early, where `grep -q` would stop), in bytes and UTF-16.
+plant_name() {  # plant_name FILE COPY NAME ENCODING
+  python3 - "$@" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+name = (sys.argv[3] + "\0").encode(sys.argv[4])
+at = len(data) // 10
+data[at:at + len(name)] = name
+open(sys.argv[2], "wb").write(data)
+PY
+}
+plant_name "$second/build/package/bin/Quillory.exe" "$scratch/leak-bytes.exe" "$second/app/main.cpp" ascii
+plant_name "$second/build/package/bin/Quillory.exe" "$scratch/leak-utf16.exe" "$root/app/main.cpp" utf-16-le
+expect "leak check finds a build folder's name in a program" names_build_folder "$scratch/leak-bytes.exe"
+expect "leak check finds a build folder's name in UTF-16" names_build_folder "$scratch/leak-utf16.exe"
 leaks=""
-for file in "$second"/build/package/bin/Quillory.exe "$second"/build/package/zip/Plugins/*/*.dll "$second"/dist/*.exe; do
-  strings -a -e s "$file" | grep -q -e "$second" -e "$root" && leaks+="$file "
-  strings -a -e l "$file" | grep -q -e "$second" -e "$root" && leaks+="$file(UTF-16) "
+for file in "$second"/build/package/bin/Quillory.exe "$second"/build/package/zip/Plugins/*/*.dll \
+            "$second"/build/package/installer-plugins/*/*.dll "$second"/dist/*.exe; do
+  names_build_folder "$file" && leaks+="$file "
 done
 [ -z "$leaks" ] && pass "no build folder named in a shipped file" || fail "no build folder named in a shipped file" "$leaks"
 
@@ -140,6 +178,8 @@ expect "signed: Quillory.exe verifies against the CA" verify "$signed/build/pack
 for dll in "$signed"/build/package/zip/Plugins/*/Corvanta_NSIS_Plugin.dll; do
   expect "signed: Plugins/$(basename "$(dirname "$dll")") DLL verifies against the CA" verify "$dll"
 done
+expect "signed: the installer helper DLL verifies against the CA" \
+  verify "$signed/build/package/installer-plugins/x86-ansi/QuilloryInstallerHelper.dll"
 rm -rf "$scratch/signed-zip"
 unzip -q "$signed/dist/$zip_name" -d "$scratch/signed-zip"
 expect "signed: the zip carries the signed DLLs" cmp -s "$scratch/signed-zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll" \
@@ -170,7 +210,7 @@ PY
   [ -n "$embedded" ] && [ "$embedded" = "$computed" ]
 }
 for file in bin/Quillory.exe zip/Plugins/x86-ansi/Corvanta_NSIS_Plugin.dll zip/Plugins/x86-unicode/Corvanta_NSIS_Plugin.dll \
-            zip/Plugins/amd64-unicode/Corvanta_NSIS_Plugin.dll; do
+            zip/Plugins/amd64-unicode/Corvanta_NSIS_Plugin.dll installer-plugins/x86-ansi/QuilloryInstallerHelper.dll; do
   expect "signed $(basename "$(dirname "$file")")/$(basename "$file") signs the unsigned build's Authenticode digest" \
     same_authenticode_digest "$signed/build/package/$file" "build/package/$file"
 done
@@ -187,18 +227,35 @@ QUILLORY_SIGN_CERT=$ca/sign.pem QUILLORY_SIGN_KEY=$ca/sign.key QUILLORY_SIGN_KEY
 (
   source tests/plugin/scripts/e2e_lib.sh
   e2e_start "$scratch/uninstaller-run"
-  wine_run "$scratch/unsigned-amd64.exe" /S '/D=C:\Quillory' || echo "unsigned install: exit $?" >&2
+  wine_run "$scratch/unsigned-amd64.exe" /S '/D=C:\Quillory'
+  echo "unsigned install: exit $?" >&2
   cp "$(c_path Quillory/Uninstall.exe)" "$scratch/uninstall-unsigned.exe"
-  wine_run "$scratch/signed-amd64.exe" /S || echo "signed update: exit $?" >&2
+  wine_run "$scratch/signed-amd64.exe" /S
+  echo "signed update: exit $?" >&2
   cp "$(c_path Quillory/Uninstall.exe)" "$scratch/uninstall-signed.exe"
 ) >/dev/null 2>"$scratch/uninstaller-run.log"
-grep -s "exit" "$scratch/uninstaller-run.log"
+for run in "unsigned install" "signed update"; do
+  expect "$run exits 0 ($(grep -s "^$run:" "$scratch/uninstaller-run.log"))" \
+    grep -qx "$run: exit 0" "$scratch/uninstaller-run.log"
+done
 expect "signed: the uninstaller written by the installed installer verifies against the CA" \
   verify "$scratch/uninstall-signed.exe"
 expect "signed uninstaller signs the unsigned one's Authenticode digest" \
   same_authenticode_digest "$scratch/uninstall-signed.exe" "$scratch/uninstall-unsigned.exe"
-expect "a signing command that fails stops makensis" bash -c "! makensis -V1 -DARCH=amd64-unicode -DPLUGIN_DIR=$x64_plugins \
-  -DQUILLORY_EXE=$x64_exe -DVERSION=$version -DOUT_FILE=$scratch/never.exe -DSIGN_COMMAND=false installer/quillory.nsi \
-  >/dev/null 2>&1 && test ! -e $scratch/never.exe"
+# makensis with a signing command: the same command with one that succeeds must make the
+# installer, so that the refusal below is the signing command's and not another fault's.
+make_with_sign_command() {  # make_with_sign_command COMMAND OUT_FILE LOG
+  makensis -V2 -DARCH=amd64-unicode "-DPLUGIN_DIR=$x64_plugins" "-DQUILLORY_EXE=$x64_exe" "-DVERSION=$version" \
+    "-DOUT_FILE=$2" "-DSIGN_COMMAND=$1" installer/quillory.nsi >"$3" 2>&1
+}
+made_with_sign_command_true() {
+  make_with_sign_command true "$scratch/signed-by-true.exe" "$scratch/sign-true.log" && test -s "$scratch/signed-by-true.exe"
+}
+expect "a signing command that succeeds lets makensis make the installer" made_with_sign_command_true
+refused_by_sign_command() {
+  ! make_with_sign_command false "$scratch/never.exe" "$scratch/sign-false.log" && test ! -e "$scratch/never.exe" &&
+    grep -q '^UninstFinalize command returned [1-9]' "$scratch/sign-false.log"
+}
+expect "a signing command that fails stops makensis at the uninstaller's signing" refused_by_sign_command
 echo "release: the signing check took $((SECONDS - started)) s"
 exit $((failures > 0))

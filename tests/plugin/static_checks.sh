@@ -57,6 +57,29 @@ check_dll() {
 check_dll x86-ansi
 check_dll x86-unicode
 
+# The installer helper that the shipped installer carries: an i386 DLL with its exports.
+helper="$build/Plugins/x86-ansi/QuilloryInstallerHelper.dll"
+if [ ! -f "$helper" ]; then
+  fail "installer helper x86-ansi built" "$helper missing"
+else
+  kind=$(pe_kind "$helper")
+  [ "$kind" = "PE32 0x14c DLL" ] && pass "installer helper x86-ansi is a PE32 i386 DLL" ||
+    fail "installer helper x86-ansi is a PE32 i386 DLL" "$kind"
+  names=$($objdump -p "$helper" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/^\t\[ *[0-9]+\]/ {print $NF}' | sort | tr '\n' ' ')
+  expected_names="EndQuillory FilesPendingAtRestart IsPlainFolder NormalisePath RemoveFile ReplaceWithNew UserProgramFiles WaitForProcess "
+  [ "$names" = "$expected_names" ] && pass "installer helper exports its eight undecorated names" ||
+    fail "installer helper exports its eight undecorated names" "found: $names"
+  # Every export the script calls is one the helper has.
+  called=$(grep -o 'QuilloryInstallerHelper::[A-Za-z]*' "$source_dir/installer/quillory.nsi" | sed 's/.*:://' | sort -u | tr '\n' ' ')
+  missing=""
+  for name in $called; do [[ " $names" == *" $name "* ]] || missing+="$name "; done
+  [ -z "$missing" ] && pass "the installer calls only exports the helper has" ||
+    fail "the installer calls only exports the helper has" "$missing"
+  foreign=$($objdump -p "$helper" | awk '/DLL Name:/ {print tolower($3)}' |
+            grep -vE '^(kernel32|advapi32|user32|shell32|ole32|msvcrt)\.dll$' | tr '\n' ' ')
+  [ -z "$foreign" ] && pass "installer helper needs only system DLLs" || fail "installer helper needs only system DLLs" "$foreign"
+fi
+
 # The example script for installer authors builds against both 32-bit flavours.
 example_out=$(mktemp -d)
 for flavour in x86-ansi x86-unicode; do

@@ -1,28 +1,33 @@
 #!/usr/bin/env bash
 # Quillory's own installer as the build makes it (amd64-unicode, with the x64 program),
-# run silently under Wine as a user would: install into a chosen folder; update over a
+# run silently under Wine as a user would: for the user by default (HKCU entry), into a
+# chosen folder; update over a
 # running Quillory; an update into another folder refused, the installation left as it
 # was; update while a Quillory that no installer finds by its window holds
 # the file (moved aside, restart pending) or locks it (fails, nothing changed); update
 # while an update prompt opens after Exit; the silent uninstall as the uninstall entry
-# runs it, while Quillory runs with its update prompt open. Results are
+# runs it, while Quillory runs with its update prompt open; the default folder of each
+# mode, each mode refused while the other holds Quillory, and a reinstall the moment a
+# silent uninstall returns. Results are
 # read back from disk, the registry, the processes and the loopback report server.
 #   installer_e2e.sh <setup.exe> <the Quillory.exe inside it> <stand-in exe> <window_tool exe>
-#                    <reference service> <version> <work folder>
+#                    <run_command_line exe> <reference service> <version> <work folder>
 set -uo pipefail
-installer=$1 quillory_exe=$2 stub_exe=$3 window_tool=$4 reference_service=$5 version=$6
+installer=$1 quillory_exe=$2 stub_exe=$3 window_tool=$4 run_command_line=$5 reference_service=$6 version=$7
 source "$(dirname "$0")/e2e_lib.sh"
-e2e_start "$7"
+e2e_start "$8"
 source_root=$(cd "$here/../../.." && pwd)
 
 title="Quillory - Corvanta"
-uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillory'
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillory'
+machine_uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillory'
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 settings_key='HKCU\Software\Quillory'
 session_key='HKLM\System\CurrentControlSet\Control\Session Manager'
 program_dir_win='C:\Apps\Quillory'  # /D= takes no quotes, so no blank
 program_dir="$(c_path Apps/Quillory)"
-shortcut="$(c_path "ProgramData/Microsoft/Windows/Start Menu/Programs/Quillory/Quillory.lnk")"
+shortcut="$roaming/Microsoft/Windows/Start Menu/Programs/Quillory/Quillory.lnk"
+machine_shortcut="$(c_path "ProgramData/Microsoft/Windows/Start Menu/Programs/Quillory/Quillory.lnk")"
 
 # reg_value KEY NAME: the value's data as `reg query` shows it, or nothing.
 reg_value() { "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$2 \+REG_[A-Z_]\+ \+//p"; }
@@ -51,6 +56,11 @@ until_true() {
 gone() { ! kill -0 "$1" 2>/dev/null; }
 main_dialog_open() { "$WINE" "$window_tool" control-text "$title" 170 2>/dev/null | grep -Eq '^(Status|Error)'; }
 pending_renames() { reg_value "$session_key" PendingFileRenameOperations; }
+# quiet_uninstall [KEY]: the entry's QuietUninstallString run as Windows' callers run it;
+# its exit code.
+quiet_uninstall() {
+  "$WINE" "$run_command_line" "$(reg_value "${1:-$uninstall_key}" QuietUninstallString)" >/dev/null 2>&1
+}
 start_installed() {
   "$WINE" "$program_dir_win\\Quillory.exe" >/dev/null 2>&1 &
   program_pid=$!
@@ -64,6 +74,9 @@ wine_run reg add "$settings_key" /v ServiceBaseUrl /t REG_SZ /d "http://127.0.0.
 
 # --- A fresh installation into a folder of the user's choice.
 wine_run "$installer" /S "/D=$program_dir_win"
+status=$?
+check "installed for the user (exit code 0, got $status)" test "$status" -eq 0
+check "no entry for all users" bash -c "! '$WINE' reg query '$machine_uninstall_key' >/dev/null 2>&1"
 check "program installed" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
 check "uninstaller installed" test -f "$program_dir/Uninstall.exe"
 check "start-menu shortcut" test -f "$shortcut"
@@ -123,29 +136,6 @@ check "nothing written to the other folder" test ! -e "$(c_path Apps/Moved)"
 "$WINE" "$window_tool" post-command "$title" 193 >/dev/null 2>&1
 check "Quillory exits on its Exit command" until_true 15 gone "$program_pid"
 
-# --- An update while a Quillory runs that no installer finds by its window (a window
-# class of its own, as when it runs in another user's session): its file cannot be deleted
-# or overwritten, only renamed, as Windows treats a running program's file. The old file
-# is moved aside and left for the restart; the new one is in place and the entry says so.
-printf 'older build' >>"$program_dir/Quillory.exe"
-wine_run reg add "$uninstall_key" /v DisplayVersion /t REG_SZ /d 0.0.1 /f
-"$WINE" "$stub_exe" --hold-image "$program_dir_win\\Quillory.exe" 'C:\stand-in-holds' >/dev/null 2>&1 &
-stub_pid=$!
-extra_pids+=("$stub_pid")
-check "stand-in holds the program's image" until_true 40 test -f "$(c_path stand-in-holds)"
-wine_run "$installer" /S
-status=$?
-# 3010, ERROR_SUCCESS_REBOOT_REQUIRED; a Unix exit status keeps its low eight bits.
-check "exit code says a restart is needed (3010 & 255, got $status)" test "$status" -eq $((3010 & 255))
-check "new program in place beside the running one" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
-check "uninstall entry says the new version" test "$(reg_value "$uninstall_key" DisplayVersion)" = "$version"
-check "old program left for deletion at the restart" bash -c "[[ '$(pending_renames)' == *'Quillory.exe.'*'.old'* ]]"
-check "no second copy started while the old one runs" no_quillory_running
-kill "$stub_pid" 2>/dev/null
-wait "$stub_pid" 2>/dev/null
-wine_run reg delete "$session_key" /v PendingFileRenameOperations /f
-rm -f "$program_dir"/Quillory.exe.*.old
-
 # --- A program file that can be neither renamed nor replaced: the update fails with an
 # exit code that says so and changes nothing, the old version's entry included.
 printf 'older build' >>"$program_dir/Quillory.exe"
@@ -163,6 +153,48 @@ check "uninstall entry still says the old version" test "$(reg_value "$uninstall
 check "no new file left beside the old ones" bash -c "! ls '$program_dir' | grep -q '\.exe\.'"
 kill "$stub_pid" 2>/dev/null
 wait "$stub_pid" 2>/dev/null
+
+# --- For one user, a Quillory that does not end, or a program that holds Quillory.exe: on
+# Windows such a token cannot leave a deletion for the restart (MoveFileEx needs an
+# administrator's), so the update and the uninstall are refused with 2, nothing changed,
+# and the uninstall can be run again. Wine would schedule it for anyone: the per-user run
+# must not rely on that.
+cp "$stub_exe" "$program_dir/Quillory.exe"
+cp "$program_dir/Quillory.exe" "$work/running.exe"
+cp "$program_dir/Uninstall.exe" "$work/installed-uninstaller.exe"
+wine_run reg add "$settings_key" /v ID /t REG_SZ /d KEPT1234 /f
+"$WINE" "$program_dir_win\\Quillory.exe" --hold-image "$program_dir_win\\Quillory.exe" 'C:\stand-in-runs' >/dev/null 2>&1 &
+stub_pid=$!
+extra_pids+=("$stub_pid")
+check "a Quillory with no window to ask runs from the folder" until_true 40 test -f "$(c_path stand-in-runs)"
+wine_run "$installer" /S
+status=$?
+check "update for one user over a Quillory that did not end refused (exit code 2, got $status)" test "$status" -eq 2
+check "refused update: the running program untouched" cmp -s "$work/running.exe" "$program_dir/Quillory.exe"
+check "refused update: no new or old file left" bash -c "! ls '$program_dir' | grep -q '\.exe\.'"
+quiet_uninstall
+status=$?
+check "uninstall for one user while Quillory did not end refused (exit code 2, got $status)" test "$status" -eq 2
+check "refused uninstall: program, uninstaller and entry kept" \
+  test -f "$program_dir/Quillory.exe" -a -f "$program_dir/Uninstall.exe" -a -n "$(reg_value "$uninstall_key" InstallLocation)"
+kill "$stub_pid" 2>/dev/null
+wait "$stub_pid" 2>/dev/null
+"$WINE" "$stub_exe" --hold-image "$program_dir_win\\Quillory.exe" 'C:\stand-in-holds-user' >/dev/null 2>&1 &
+stub_pid=$!
+extra_pids+=("$stub_pid")
+check "stand-in holds the program's image for the per-user uninstall" until_true 40 test -f "$(c_path stand-in-holds-user)"
+quiet_uninstall
+status=$?
+leftover=$(pending_renames)
+check "uninstall for one user of a held program incomplete (exit code 2, not 0 or 3010; got $status)" test "$status" -eq 2
+check "incomplete uninstall: program kept under its name" cmp -s "$work/running.exe" "$program_dir/Quillory.exe"
+check "incomplete uninstall: uninstaller kept for another try" cmp -s "$work/installed-uninstaller.exe" "$program_dir/Uninstall.exe"
+check "incomplete uninstall: entry kept" test -n "$(reg_value "$uninstall_key" InstallLocation)"
+check "incomplete uninstall: the settings kept" test "$(reg_value "$settings_key" ID)" = KEPT1234
+check "incomplete uninstall: nothing left for a restart (pending: $leftover)" bash -c "[[ '$leftover' != *Quillory* ]]"
+kill "$stub_pid" 2>/dev/null
+wait "$stub_pid" 2>/dev/null
+wine_run reg delete "$settings_key" /v ID /f
 
 # --- An update prompt that opens only after Exit was posted (the update check's request
 # still ran): it is answered "No", the program ends, and the update needs no restart.
@@ -198,7 +230,7 @@ check "update prompt open" "$WINE" "$window_tool" wait-message-box "$title" \
   "An update is available. Would you like to download it?" 30
 check "Quillory has written its logs" test -f "$local_appdata/Quillory/logSystem.txt"
 
-wine_run "$program_dir_win\\Uninstall.exe" /S "_?=$program_dir_win"
+quiet_uninstall
 status=$?
 check "silent uninstall finished with 0 (got $status)" test "$status" -eq 0
 # NSIS keeps its own file open while it runs: the waiting uninstaller's last copy removes
@@ -214,7 +246,7 @@ check "uninstall entry removed" bash -c "! '$WINE' reg query '$uninstall_key' >/
 check "start with Windows removed" test -z "$(reg_value "$run_key" Quillory)"
 check "settings key with the stored ID removed" bash -c "! '$WINE' reg query '$settings_key' >/dev/null 2>&1"
 check "data folder with logs removed" test ! -e "$local_appdata/Quillory"
-check "nothing left for a restart (pending: $leftover)" bash -c "[[ '$leftover' != *Quillory* ]]"
+check "nothing left for a restart (pending: $leftover)" test -z "$leftover"
 check "removal reported with the version" grep -Eq "^/accessInfo.php\?access=app_info&action=uninstall&program=Quillory&version=${version//./\\.}&" "$work/requests"
 
 # --- An uninstallation while a Quillory that no installer finds by its window holds the
@@ -222,12 +254,15 @@ check "removal reported with the version" grep -Eq "^/accessInfo.php\?access=app
 # name, so an installation into the same folder before the restart keeps its files. A
 # deletion pending under a name that an installation would write makes it refuse.
 pending_names() { pending_renames | sed 's/\\0/\n/g'; }
-wine_run "$installer" /S "/D=$program_dir_win"
+# For all users, as above: the deletion at the restart needs administrator rights.
+wine_run "$installer" /S /ALLUSERS "/D=$program_dir_win"
+status=$?
+check "installed again after the uninstall, for all users (exit code 0, got $status)" test "$status" -eq 0
 "$WINE" "$stub_exe" --hold-image "$program_dir_win\\Quillory.exe" 'C:\stand-in-holds-again' >/dev/null 2>&1 &
 stub_pid=$!
 extra_pids+=("$stub_pid")
 check "stand-in holds the program's image again" until_true 40 test -f "$(c_path stand-in-holds-again)"
-wine_run "$program_dir_win\\Uninstall.exe" /S "_?=$program_dir_win"
+quiet_uninstall "$machine_uninstall_key"
 status=$?
 check "uninstall of a held program says a restart is needed (3010 & 255, got $status)" test "$status" -eq $((3010 & 255))
 check "last copy removed the uninstaller" until_true 10 test ! -e "$program_dir/Uninstall.exe"
@@ -281,4 +316,100 @@ done 3<<'CASES'
 0|only a renamed earlier program pending, /D= spelled with "/" and ".."|C:/Apps/Other/../Quillory|\??\C:\Apps\Quillory\Quillory.exe.123.old
 CASES
 wine_run reg delete "$session_key" /v PendingFileRenameOperations /f
+quiet_uninstall
+status=$?
+check "uninstall of the chosen folder (exit code 0, got $status)" test "$status" -eq 0
+check "chosen folder removed" until_true 10 test ! -e "$program_dir"
+
+# --- For the user, into the user's programs folder (FOLDERID_UserProgramFiles); then a
+# reinstall started the moment the silent uninstall returns keeps its files and entry.
+user_dir="$local_appdata/Programs/Quillory"
+user_dir_win=$("$WINE" winepath -w "$user_dir" 2>/dev/null | tr -d '\r')
+wine_run "$installer" /S
+status=$?
+check "installed into the user's programs folder (exit code 0, got $status)" \
+  test "$status" -eq 0 -a -f "$user_dir/Quillory.exe" -a -f "$user_dir/Uninstall.exe"
+check "the entry names the user's programs folder (got $(reg_value "$uninstall_key" InstallLocation))" \
+  test "$(reg_value "$uninstall_key" InstallLocation)" = "$user_dir_win"
+check "UninstallString without /ALLUSERS" test "$(reg_value "$uninstall_key" UninstallString)" = "\"$user_dir_win\\Uninstall.exe\""
+wine_run "$installer" /S /ALLUSERS
+status=$?
+check "for all users refused while installed for the user (exit code 2, got $status)" test "$status" -eq 2
+check "refused: nothing in Program Files" test ! -e "$(c_path "Program Files/Quillory")"
+check "refused: no entry for all users" bash -c "! '$WINE' reg query '$machine_uninstall_key' >/dev/null 2>&1"
+check "refused: the user's installation untouched" cmp -s "$quillory_exe" "$user_dir/Quillory.exe"
+quiet_uninstall
+status=$?
+wine_run "$installer" /S
+reinstall_status=$?
+check "uninstall (0, got $status), then a reinstall at once (0, got $reinstall_status)" \
+  test "$status" -eq 0 -a "$reinstall_status" -eq 0
+sleep 3
+check "the reinstall's program and uninstaller are still there" test -f "$user_dir/Quillory.exe" -a -f "$user_dir/Uninstall.exe"
+check "the reinstall's entry is still there" test "$(reg_value "$uninstall_key" InstallLocation)" = "$user_dir_win"
+quiet_uninstall
+check "the user's programs folder removed" until_true 10 test ! -e "$user_dir"
+
+# --- For all users (/ALLUSERS, started elevated): Program Files, the entry under HKLM,
+# the common Start menu; installing for the user is refused while it is there.
+machine_dir="$(c_path "Program Files/Quillory")"
+installer_win=$("$WINE" winepath -w "$installer" 2>/dev/null | tr -d '\r')
+# Without administrator rights (the Administrators group for deny only, as in a standard
+# user's token or an administrator's unelevated one): refused, nothing written.
+"$WINE" "$run_command_line" --as-standard-user "\"$installer_win\" /S /ALLUSERS" >/dev/null 2>&1
+status=$?
+check "for all users without administrator rights refused (exit code 2, got $status)" test "$status" -eq 2
+check "refused: nothing in Program Files" test ! -e "$machine_dir"
+check "refused: no entry for all users" bash -c "! '$WINE' reg query '$machine_uninstall_key' >/dev/null 2>&1"
+wine_run "$installer" /S /ALLUSERS
+status=$?
+check "installed for all users (exit code 0, got $status)" test "$status" -eq 0 -a -f "$machine_dir/Quillory.exe"
+check "the entry for all users names Program Files" \
+  test "$(reg_value "$machine_uninstall_key" InstallLocation)" = 'C:\Program Files\Quillory'
+check "its QuietUninstallString removes for all users" test "$(reg_value "$machine_uninstall_key" QuietUninstallString)" = \
+  '"C:\Program Files\Quillory\Uninstall.exe" /ALLUSERS /S _?=C:\Program Files\Quillory'
+check "the common Start menu shortcut" test -f "$machine_shortcut"
+check "no entry for the user" bash -c "! '$WINE' reg query '$uninstall_key' >/dev/null 2>&1"
+wine_run "$installer" /S
+status=$?
+check "for the user refused while installed for all users (exit code 2, got $status)" test "$status" -eq 2
+check "refused: nothing in the user's programs folder" test ! -e "$user_dir"
+check "refused: no entry for the user" bash -c "! '$WINE' reg query '$uninstall_key' >/dev/null 2>&1"
+"$WINE" "$run_command_line" --as-standard-user "$(reg_value "$machine_uninstall_key" QuietUninstallString)" >/dev/null 2>&1
+status=$?
+check "uninstall for all users without administrator rights refused (exit code 2, got $status)" test "$status" -eq 2
+check "refused: the installation for all users untouched" \
+  test -f "$machine_dir/Quillory.exe" -a -f "$machine_dir/Uninstall.exe" -a -n "$(reg_value "$machine_uninstall_key" InstallLocation)"
+# --- An update while a Quillory runs that no installer finds by its window (a window
+# class of its own, as when it runs in another user's session): its file cannot be deleted
+# or overwritten, only renamed, as Windows treats a running program's file. The old file
+# is moved aside and left for the restart; the new one is in place and the entry says so.
+# For all users: a deletion at the restart needs administrator rights (MoveFileEx), which
+# an installation for one user does not have on Windows (Wine grants it to any program).
+printf 'older build' >>"$machine_dir/Quillory.exe"
+wine_run reg add "$machine_uninstall_key" /v DisplayVersion /t REG_SZ /d 0.0.1 /f
+"$WINE" "$stub_exe" --hold-image 'C:\Program Files\Quillory\Quillory.exe' 'C:\stand-in-holds' >/dev/null 2>&1 &
+stub_pid=$!
+extra_pids+=("$stub_pid")
+check "stand-in holds the program's image" until_true 40 test -f "$(c_path stand-in-holds)"
+wine_run "$installer" /S /ALLUSERS
+status=$?
+# 3010, ERROR_SUCCESS_REBOOT_REQUIRED; a Unix exit status keeps its low eight bits.
+check "exit code says a restart is needed (3010 & 255, got $status)" test "$status" -eq $((3010 & 255))
+check "new program in place beside the running one" cmp -s "$quillory_exe" "$machine_dir/Quillory.exe"
+check "uninstall entry says the new version" test "$(reg_value "$machine_uninstall_key" DisplayVersion)" = "$version"
+check "old program left for deletion at the restart" bash -c "[[ '$(pending_renames)' == *'Quillory.exe.'*'.old'* ]]"
+check "no second copy started while the old one runs" no_quillory_running
+kill "$stub_pid" 2>/dev/null
+wait "$stub_pid" 2>/dev/null
+wine_run reg delete "$session_key" /v PendingFileRenameOperations /f
+rm -f "$machine_dir"/Quillory.exe.*.old
+wine_run reg add "$settings_key" /v Email /t REG_SZ /d demo@quillory.test /f
+quiet_uninstall "$machine_uninstall_key"
+status=$?
+check "uninstall for all users (exit code 0, got $status)" test "$status" -eq 0
+check "Program Files folder removed" until_true 10 test ! -e "$machine_dir"
+check "the entry for all users removed" bash -c "! '$WINE' reg query '$machine_uninstall_key' >/dev/null 2>&1"
+check "the common shortcut removed" test ! -e "$machine_shortcut"
+check "the running user's settings removed" bash -c "! '$WINE' reg query '$settings_key' >/dev/null 2>&1"
 e2e_finish

@@ -14,11 +14,11 @@ struct StackEntry {
 
 using NsisExport = void(__cdecl*)(HWND, int, void*, StackEntry**, void*);
 
-std::wstring DllPath(Flavour flavour) {
+std::wstring DllPath(Flavour flavour, const char* dllName) {
   // PLUGIN_OUTPUT_DIR is the build's Plugins folder as a Unix path; Wine maps / to Z:.
   // The flavour folders are those of this build's architecture.
   std::string path = std::string("Z:") + PLUGIN_OUTPUT_DIR + "/" +
-                     (flavour == Flavour::Ansi ? PLUGIN_ANSI_FLAVOUR : PLUGIN_UNICODE_FLAVOUR) + "/Corvanta_NSIS_Plugin.dll";
+                     (flavour == Flavour::Ansi ? PLUGIN_ANSI_FLAVOUR : PLUGIN_UNICODE_FLAVOUR) + "/" + dllName;
   std::replace(path.begin(), path.end(), '/', '\\');
   return std::wstring(path.begin(), path.end());
 }
@@ -43,7 +43,8 @@ std::wstring FromAnsi(const char* text) {
 
 std::string FlavourName(Flavour flavour) { return flavour == Flavour::Ansi ? "Ansi" : "Unicode"; }
 
-PluginDll::PluginDll(Flavour flavour) : flavour_(flavour), module_(LoadLibraryW(DllPath(flavour).c_str())) {}
+PluginDll::PluginDll(Flavour flavour, const char* dllName)
+    : flavour_(flavour), module_(LoadLibraryW(DllPath(flavour, dllName).c_str())) {}
 
 PluginDll::~PluginDll() {
   if (module_ != nullptr) FreeLibrary(module_);

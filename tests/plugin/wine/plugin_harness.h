@@ -15,7 +15,8 @@ std::string FlavourName(Flavour flavour);
 
 class PluginDll {
  public:
-  explicit PluginDll(Flavour flavour);
+  // `dllName`: a DLL of the flavour's Plugins folder.
+  explicit PluginDll(Flavour flavour, const char* dllName = "Corvanta_NSIS_Plugin.dll");
   ~PluginDll();
   PluginDll(const PluginDll&) = delete;
   PluginDll& operator=(const PluginDll&) = delete;

@@ -18,6 +18,8 @@
 // maps its image (its own, or FILE) itself to give installers the same obstacle.
 #include <windows.h>
 
+#include "resources/resource.h"
+
 #include <string>
 #include <vector>
 
@@ -49,7 +51,7 @@ bool MapAsImage(const std::wstring& path) {
 }
 
 INT_PTR CALLBACK StubProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_COMMAND && LOWORD(wParam) == 193) {
+  if (message == WM_COMMAND && LOWORD(wParam) == ID_TRAY_EXIT) {
     if (g_mode == Mode::PromptAfterExit) {
       const int answer = MessageBoxW(dialog, L"An update is available. Would you like to download it?",
                                      L"Quillory - Corvanta", MB_YESNO | MB_ICONQUESTION);
@@ -62,7 +64,7 @@ INT_PTR CALLBACK StubProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   }
   if (message == WM_INITDIALOG) {
     CreateWindowW(L"STATIC", L"Status: stand-in", WS_CHILD | WS_VISIBLE, 4, 4, 150, 14, dialog,
-                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(170)), nullptr, nullptr);
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_STATUS)), nullptr, nullptr);
     return TRUE;
   }
   return FALSE;
@@ -70,10 +72,13 @@ INT_PTR CALLBACK StubProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 // Holds FILE (by its image, or by a handle that shares reading only) until killed.
 int Hold(HINSTANCE instance, const std::wstring& arguments, bool asImage) {
-  const size_t blank = arguments.find(L' ');
-  if (blank == std::wstring::npos) return 2;
-  const std::wstring path = arguments.substr(0, blank);
-  g_marker = arguments.substr(blank + 1);
+  // FILE comes quoted when it holds blanks (as Wine and Windows quote an argument); the
+  // rest is MARKER.
+  const bool quoted = !arguments.empty() && arguments[0] == L'"';
+  const size_t end = quoted ? arguments.find(L'"', 1) : arguments.find(L' ');
+  if (end == std::wstring::npos || end + 1 >= arguments.size()) return 2;
+  const std::wstring path = quoted ? arguments.substr(1, end - 1) : arguments.substr(0, end);
+  g_marker = arguments.substr(quoted ? end + 2 : end + 1);
   if (asImage) {
     if (!MapAsImage(path)) return 1;
   } else if (CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,

@@ -102,6 +102,32 @@ TEST_P(Relocation, MovesKeepsAndBacksUpEachFileAndLogsEveryStep) {
   EXPECT_THAT(firstLocation, ElementsAreArray(expected));
 }
 
+// Folders of the old installation that never existed are looked in and nothing more: no
+// "Could not remove" for a folder that is not there (the test above shows the line for
+// one that is).
+TEST_P(Relocation, FoldersThatDoNotExistAreOnlyLookedIn) {
+  const std::wstring o = old_, n = zephrane_;
+  Put(Join(o, L"config.bin"), "only file", kMiddle);
+
+  Relocate();
+
+  const std::string O = AsLogged(o), N = AsLogged(n);
+  const std::vector<std::string> expected = {
+      "Updating file locations for v2.65 installation...",
+      "... from [" + O + "]",
+      "... to [" + N + "]",
+      "Kept log folder location [" + N + "/Logs]",
+      "Moved [" + O + "][config.bin] to [" + N + "]",
+      "Looking in [" + O + "/IP Stats]",
+      "Looking in [" + O + "/Logs/CSV]",
+      "Looking in [" + O + "/Logs]",
+  };
+  std::vector<std::string> firstLocation = LogMessages(Log());
+  const auto next = std::find(firstLocation.begin() + 1, firstLocation.end(), expected[0]);
+  firstLocation.erase(next, firstLocation.end());
+  EXPECT_THAT(firstLocation, ElementsAreArray(expected));
+}
+
 TEST_P(Relocation, ConfigDatNeverLosesItsContent) {
   const std::wstring config = Join(zephrane_, L"config.dat");
   const std::wstring temporary = Join(zephrane_, L"config.tmp");

@@ -1,0 +1,26 @@
+#include "ending_programs.h"
+
+#include <algorithm>
+
+namespace installer_helper {
+
+EndOutcome EndRunningPrograms(RunningPrograms& programs, WaitBudget budget) {
+  std::vector<ProcessId> asked;
+  bool anyRan = false;
+  for (unsigned slice = 0;; ++slice) {
+    const std::vector<ProcessId> running = programs.Find();
+    if (running.empty()) return anyRan ? EndOutcome::Ended : EndOutcome::NoneRan;
+    anyRan = true;
+    if (slice == budget.slices) return EndOutcome::StillRunning;
+    for (ProcessId id : running) {
+      // A copy is asked once; one still starting has no window yet and is asked later.
+      if (std::find(asked.begin(), asked.end(), id) == asked.end() && programs.AskToExit(id)) asked.push_back(id);
+      // A prompt can open after Exit was posted (an update check still under way): it
+      // runs its own modal loop, so the program cannot end until it is answered.
+      programs.AnswerPrompts(id);
+    }
+    programs.Pause(budget.sliceMilliseconds);
+  }
+}
+
+}  // namespace installer_helper

@@ -1,0 +1,36 @@
+// Ending a running program before its files are replaced or removed: each running copy is
+// asked once to exit, its prompts are answered in every slice of the wait, and the wait is
+// bounded. Portable: the Windows side is behind RunningPrograms.
+#pragma once
+
+#include <vector>
+
+namespace installer_helper {
+
+using ProcessId = unsigned long;
+
+// What the installer can do to the copies of the program that run. Called from the
+// installer's thread only.
+class RunningPrograms {
+ public:
+  virtual ~RunningPrograms() = default;
+  // The copies running now, looked up afresh.
+  virtual std::vector<ProcessId> Find() = 0;
+  // Asks one to exit as its own Exit command does; false while it has no window to ask.
+  [[nodiscard]] virtual bool AskToExit(ProcessId id) = 0;
+  // Answers its open prompts with "No", the answer that starts nothing.
+  virtual void AnswerPrompts(ProcessId id) = 0;
+  virtual void Pause(unsigned milliseconds) = 0;
+};
+
+enum class EndOutcome { NoneRan, Ended, StillRunning };
+
+struct WaitBudget {
+  unsigned sliceMilliseconds = 250;
+  unsigned slices = 40;  // ten seconds in all
+};
+
+// Looks, asks, answers and pauses until none runs or the budget is spent.
+EndOutcome EndRunningPrograms(RunningPrograms& programs, WaitBudget budget);
+
+}  // namespace installer_helper

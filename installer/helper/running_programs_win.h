@@ -1,0 +1,27 @@
+// The running copies of Quillory, found by the path of their executable among all the
+// processes this user may query (not by window: a window is found only on the caller's own
+// desktop), and asked to exit through their main dialog.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ending_programs.h"
+
+namespace installer_helper {
+
+class QuilloryProcesses final : public RunningPrograms {
+ public:
+  // `images`: full paths (NormalisedPath) of the executables that count.
+  explicit QuilloryProcesses(std::vector<std::wstring> images) : images_(std::move(images)) {}
+
+  std::vector<ProcessId> Find() override;
+  [[nodiscard]] bool AskToExit(ProcessId id) override;
+  void AnswerPrompts(ProcessId id) override;
+  void Pause(unsigned milliseconds) override;
+
+ private:
+  std::vector<std::wstring> images_;
+};
+
+}  // namespace installer_helper
