@@ -6,15 +6,13 @@
 // (no or unknown method, a required parameter absent, a value that cannot be decoded or
 // lies outside its fixed set) gets status 400 and the reason as plain text.
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "quillory_version.h"
+#include "reference_service/http_message.h"
 #include "reference_service/storage.h"
 
 namespace refsvc {
-
-using QueryParams = std::multimap<std::string, std::string>;
 
 struct Answer {
   std::string body;

@@ -3,17 +3,15 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "reference_service/api_methods.h"
 #include "reference_service/client_address.h"
 #include "reference_service/html_pages.h"
+#include "reference_service/http_server.h"
 #include "reference_service/request_journal.h"
 #include "reference_service/request_query.h"
 #include "reference_service/sign_in_guard.h"
@@ -23,9 +21,6 @@
 namespace refsvc {
 namespace {
 
-static_assert(std::is_same<httplib::Params, QueryParams>::value,
-              "the method handlers take httplib's parameter map as it is");
-
 constexpr char kHtmlType[] = "text/html; charset=utf-8";
 constexpr char kProductId[] = "quillory";
 constexpr char kTestPathPrefix[] = "/test/";
@@ -33,9 +28,9 @@ constexpr char kFaultHeader[] = "X-Quillory-Fault";
 
 std::int64_t NowUtc() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-void Reply(httplib::Response& response, const Answer& answer) {
+void Reply(HttpResponse& response, const Answer& answer) {
   response.status = answer.status;
-  response.set_content(answer.body, answer.contentType.c_str());
+  response.SetContent(answer.body, answer.contentType.c_str());
 }
 
 std::string CurrentVersion(Storage& storage, const RouteSettings& settings) {
@@ -43,40 +38,32 @@ std::string CurrentVersion(Storage& storage, const RouteSettings& settings) {
   return storage.Setting("current_version").value_or(kDefaultCurrentVersion);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
-}
-
-void ServeInstaller(Storage& storage, const RouteSettings& settings, const httplib::Request& request,
-                    httplib::Response& response) {
-  if (request.get_param_value("id") != kProductId) {
+void ServeInstaller(Storage& storage, const RouteSettings& settings, const HttpRequest& request,
+                    HttpResponse& response) {
+  if (request.Param("id") != kProductId) {
     response.status = 404;
-    response.set_content(NotFoundPage(), kHtmlType);
+    response.SetContent(NotFoundPage(), kHtmlType);
     return;
   }
-  std::string content;
-  if (!settings.installerPath.empty() && ReadWholeFile(settings.installerPath, content)) {
+  // The file goes out as it is read, whole: a Range header is not honoured, so no
+  // request gets more than the file's own size back.
+  if (!settings.installerPath.empty() && std::ifstream(settings.installerPath, std::ios::binary)) {
     const std::string name = std::filesystem::path(settings.installerPath).filename().string();
     std::string safeName;
     for (char c : name) safeName += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
-    response.set_header("Content-Disposition", "attachment; filename=\"" + safeName + "\"");
-    response.set_content(std::move(content), "application/octet-stream");
+    response.SetHeader("Content-Disposition", "attachment; filename=\"" + safeName + "\"");
+    response.contentType = "application/octet-stream";
+    response.filePath = settings.installerPath;
     return;
   }
-  response.set_content(DownloadUnavailablePage(CurrentVersion(storage, settings)), kHtmlType);
+  response.SetContent(DownloadUnavailablePage(CurrentVersion(storage, settings)), kHtmlType);
 }
 
-std::string ClientOf(const ClientAddresses& clients, const httplib::Request& request) {
-  std::vector<std::string> forwardedFor;
-  const auto [first, last] = request.headers.equal_range("X-Forwarded-For");
-  for (auto header = first; header != last; ++header) forwardedFor.push_back(header->second);
-  return clients.ClientOf(request.remote_addr, forwardedFor);
+std::string ClientOf(const ClientAddresses& clients, const HttpRequest& request) {
+  return clients.ClientOf(request.remoteAddress, request.HeaderValues("X-Forwarded-For"));
 }
 
-void RecordInstallationReport(Storage& storage, const std::string& client, const httplib::Request& request) {
+void RecordInstallationReport(Storage& storage, const std::string& client, const HttpRequest& request) {
   nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
   for (const auto& [key, value] : request.params) {
     if (!parameters.contains(key)) parameters[key] = value;
@@ -87,7 +74,7 @@ void RecordInstallationReport(Storage& storage, const std::string& client, const
 }
 
 // Answers a refused sign-in; false when it was not refused.
-bool Refused(const SignInGuard& guard, SignInRefusal refusal, bool page, httplib::Response& response) {
+bool Refused(const SignInGuard& guard, SignInRefusal refusal, bool page, HttpResponse& response) {
   const char* reason = nullptr;
   switch (refusal) {
     case SignInRefusal::kNone:
@@ -112,19 +99,19 @@ bool Refused(const SignInGuard& guard, SignInRefusal refusal, bool page, httplib
       break;
   }
   response.status = refusal == SignInRefusal::kBusy ? 503 : 429;
-  response.set_header("Retry-After", std::to_string(guard.RetryAfterSeconds(refusal)));
+  response.SetHeader("Retry-After", std::to_string(guard.RetryAfterSeconds(refusal)));
   if (page) {
-    response.set_content(AccountSignInPage(reason), kHtmlType);
+    response.SetContent(AccountSignInPage(reason), kHtmlType);
   } else {
-    response.set_content(reason, "text/plain; charset=utf-8");
+    response.SetContent(reason, "text/plain; charset=utf-8");
   }
   return true;
 }
 
-void ShowAccount(Storage& storage, SignInGuard& guard, const std::string& client, const httplib::Request& request,
-                 httplib::Response& response) {
-  const std::string email = request.get_param_value("email");
-  const std::string regId = request.get_param_value("id");
+void ShowAccount(Storage& storage, SignInGuard& guard, const std::string& client, const HttpRequest& request,
+                 HttpResponse& response) {
+  const std::string email = request.Param("email");
+  const std::string regId = request.Param("id");
   std::optional<std::string> accountId;
   if (!email.empty() && !regId.empty()) {
     const SignInRefusal refusal = guard.Attempt(client, email, [&] {
@@ -134,14 +121,14 @@ void ShowAccount(Storage& storage, SignInGuard& guard, const std::string& client
     if (Refused(guard, refusal, true, response)) return;
   }
   if (!accountId) {
-    response.set_content(AccountSignInPage("No account matches this e-mail address and ID."), kHtmlType);
+    response.SetContent(AccountSignInPage("No account matches this e-mail address and ID."), kHtmlType);
     return;
   }
-  response.set_content(AccountListsPage(NormalizeEmail(email), storage.ItemsOf(*accountId)), kHtmlType);
+  response.SetContent(AccountListsPage(NormalizeEmail(email), storage.ItemsOf(*accountId)), kHtmlType);
 }
 
-void SignInByMethod(Storage& storage, SignInGuard& guard, const std::string& client, const httplib::Request& request,
-                    httplib::Response& response) {
+void SignInByMethod(Storage& storage, SignInGuard& guard, const std::string& client, const HttpRequest& request,
+                    HttpResponse& response) {
   const QueryParams& params = request.params;
   const bool isSignIn = ParamValue(params, "method") == "get_account_id" && !ParamValue(params, "reg_email").empty() &&
                         !ParamValue(params, "reg_id").empty();
@@ -157,7 +144,7 @@ void SignInByMethod(Storage& storage, SignInGuard& guard, const std::string& cli
   if (!Refused(guard, refusal, false, response)) Reply(response, answer);
 }
 
-JournalEntry JournalEntryOf(const httplib::Request& request) {
+JournalEntry JournalEntryOf(const HttpRequest& request) {
   const std::size_t query = request.target.find('?');
   return JournalEntry{request.method, request.path,
                       query == std::string::npos
@@ -167,8 +154,8 @@ JournalEntry JournalEntryOf(const httplib::Request& request) {
 }
 
 // Journals the request and applies its method's fault; true when the fault answered.
-bool BeforeRouting(RequestJournal* journal, TestControls* controls, const httplib::Request& request,
-                   httplib::Response& response) {
+bool BeforeRouting(RequestJournal* journal, TestControls* controls, const HttpRequest& request,
+                   HttpResponse& response) {
   if (controls && request.path.rfind(kTestPathPrefix, 0) == 0) return false;  // the controls' own traffic
   if (journal) journal->Append(RedactTarget(request.target));
   if (!controls) return false;
@@ -181,33 +168,26 @@ bool BeforeRouting(RequestJournal* journal, TestControls* controls, const httpli
   if (fault->delayMs > 0) controls->Delay(fault->delayMs);
   if (!fault->status) return false;
   response.status = *fault->status;
-  response.set_header(kFaultHeader, "1");
-  response.set_content(fault->body, "text/plain; charset=utf-8");
+  response.SetHeader(kFaultHeader, "1");
+  response.SetContent(fault->body, "text/plain; charset=utf-8");
   return true;
 }
 
 }  // namespace
 
-void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettings& settings,
+void RegisterRoutes(HttpServer& server, Storage& storage, const RouteSettings& settings,
                     RequestJournal* journal, TestControls* controls, SignInGuard& guard,
                     const ClientAddresses& clients) {
-  using httplib::Request;
-  using httplib::Response;
+  using Request = HttpRequest;
+  using Response = HttpResponse;
 
-  server.set_pre_routing_handler([journal, controls](const Request& request, Response& response) {
-    return BeforeRouting(journal, controls, request, response) ? httplib::Server::HandlerResponse::Handled
-                                                               : httplib::Server::HandlerResponse::Unhandled;
+  server.BeforeRouting([journal, controls](const Request& request, Response& response) {
+    return BeforeRouting(journal, controls, request, response);
   });
-  // A failing store or handler answers 500 with an empty body: the client reads that as
-  // "no answer", the same as for any other failure.
-  server.set_exception_handler([](const Request&, Response& response, std::exception_ptr) {
-    response.status = 500;
-    response.set_content(std::string(), "text/plain");
-  });
-  server.set_error_handler([](const Request&, Response& response) {
+  server.AfterRouting([](const Request&, Response& response) {
     // A fault's answer goes out exactly as the test set it.
-    if (response.has_header(kFaultHeader)) return;
-    if (response.status == 404 && response.body.empty()) response.set_content(NotFoundPage(), kHtmlType);
+    if (response.HasHeader(kFaultHeader)) return;
+    if (response.status == 404 && response.body.empty()) response.SetContent(NotFoundPage(), kHtmlType);
   });
 
   server.Get("/access/api/quillory.php", [&storage](const Request& request, Response& response) {
@@ -220,25 +200,25 @@ void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettin
     Reply(response, HandleWebLogsMethod(storage, request.params, NowUtc()));
   });
   server.Get("/access/internet-check.php", [](const Request&, Response& response) {
-    response.set_content("ok", "text/plain");
+    response.SetContent("ok", "text/plain");
   });
   server.Get("/access/get-current-version.php", [&storage, settings](const Request&, Response& response) {
     // The client compares the body byte for byte with its own version: no line end.
-    response.set_content(CurrentVersion(storage, settings), "text/plain");
+    response.SetContent(CurrentVersion(storage, settings), "text/plain");
   });
   server.Get("/access/get-file.php", [&storage, settings](const Request& request, Response& response) {
     ServeInstaller(storage, settings, request, response);
   });
   server.Get("/accessInfo.php", [&storage, &clients](const Request& request, Response& response) {
     RecordInstallationReport(storage, ClientOf(clients, request), request);
-    response.set_content(std::string(), "text/plain");
+    response.SetContent(std::string(), "text/plain");
   });
-  server.Get("/", [](const Request&, Response& response) { response.set_redirect("/quillory/"); });
+  server.Get("/", [](const Request&, Response& response) { response.Redirect("/quillory/"); });
   server.Get("/quillory/", [&storage, settings](const Request&, Response& response) {
-    response.set_content(ProductPage(CurrentVersion(storage, settings)), kHtmlType);
+    response.SetContent(ProductPage(CurrentVersion(storage, settings)), kHtmlType);
   });
   server.Get("/account/", [](const Request&, Response& response) {
-    response.set_content(AccountSignInPage(std::string()), kHtmlType);
+    response.SetContent(AccountSignInPage(std::string()), kHtmlType);
   });
   // Sign-in travels in a form body so that the ID stays out of addresses and the journal.
   server.Post("/account/", [&storage, &guard, &clients](const Request& request, Response& response) {

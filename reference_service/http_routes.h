@@ -3,13 +3,10 @@
 #include <atomic>
 #include <string>
 
-namespace httplib {
-class Server;
-}
-
 namespace refsvc {
 
 class ClientAddresses;
+class HttpServer;
 class RequestJournal;
 class SignInGuard;
 class Storage;
@@ -25,7 +22,7 @@ struct RouteSettings {
 // its method before it is routed; journal and controls may be null. Sign-ins, through
 // the service method and the account page alike, pass `guard` with the client address
 // that `clients` finds. Everything passed must outlive the server's handlers.
-void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettings& settings,
+void RegisterRoutes(HttpServer& server, Storage& storage, const RouteSettings& settings,
                     RequestJournal* journal, TestControls* controls, SignInGuard& guard,
                     const ClientAddresses& clients);
 
@@ -39,6 +36,6 @@ struct ControlGuard {
 // faults. They answer only a loopback peer that names the loopback address and the
 // service's port as Host and sends no sign of another site (Origin, Sec-Fetch-Site) or
 // of a proxy; those that change state take only POST.
-void RegisterTestRoutes(httplib::Server& server, Storage& storage, TestControls& controls, ControlGuard guard);
+void RegisterTestRoutes(HttpServer& server, Storage& storage, TestControls& controls, ControlGuard guard);
 
 }  // namespace refsvc

@@ -12,12 +12,9 @@
 #include "reference_service/sign_in_guard.h"
 #include "reference_service/storage.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace refsvc {
 
+class HttpServer;
 class RequestJournal;
 class TestControls;
 
@@ -57,11 +54,8 @@ class ReferenceService {
   ClientAddresses clients_;
   std::unique_ptr<SignInGuard> guard_;
   std::atomic<int> boundPort_{0};  // read by the test controls' Host check
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<HttpServer> server_;
   std::optional<SeedSummary> seedMerged_;
-  std::atomic<bool> runEntered_{false};
-  std::atomic<bool> runLeft_{false};
-  std::atomic<bool> stopRequested_{false};
 };
 
 }  // namespace refsvc

@@ -1,0 +1,425 @@
+// libmicrohttpd's daemon under the service's handlers. Its documentation:
+// https://www.gnu.org/software/libmicrohttpd/manual/libmicrohttpd.html
+// Event threads only read and write sockets; a request, once whole, is handed to the
+// worker pool with its connection suspended, and the answer is queued when the pool
+// resumes it. Limits are checked on the first call for a request (request line and
+// headers read, body not yet), so an oversized body is refused before it is read.
+#include "reference_service/http_server.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <microhttpd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "reference_service/client_address.h"
+#include "reference_service/connection_watch.h"
+#include "reference_service/worker_pool.h"
+
+namespace refsvc {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What one request carries between the library's calls for it; made when its request
+// line arrives (the URI log callback, the only place that sees the target still
+// encoded), freed when the request is done.
+struct RequestState {
+  explicit RequestState(std::string raw) : target(std::move(raw)) {}
+  std::string target;
+  bool headChecked = false;
+  bool dispatched = false;
+  std::string body;
+  std::mutex mutex;  // the worker fills the answer, an event thread sends it
+  bool answered = false;
+  HttpResponse response;
+};
+
+bool SameText(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + path);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string AddressText(const sockaddr* address) {
+  char text[NI_MAXHOST] = {};
+  const socklen_t size = address->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  if (getnameinfo(address, size, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0) return std::string();
+  const std::string canonical = CanonicalAddress(text);
+  return canonical.empty() ? text : canonical;
+}
+
+struct HeadSize {
+  std::size_t count = 0;
+  std::size_t bytes = 0;
+  bool encoded = false;         // a Content-Encoding other than identity
+  long long declaredBody = -1;  // Content-Length, -1 when absent
+};
+
+MHD_Result CountHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  HeadSize& head = *static_cast<HeadSize*>(cls);
+  ++head.count;
+  head.bytes += std::char_traits<char>::length(key) + 2 + (value ? std::char_traits<char>::length(value) : 0) + 2;
+  if (value && SameText(key, "Content-Encoding") && !SameText(value, "identity")) head.encoded = true;
+  if (value && SameText(key, "Content-Length")) head.declaredBody = std::strtoll(value, nullptr, 10);
+  return MHD_YES;
+}
+
+MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  static_cast<HeaderList*>(cls)->emplace_back(key, value ? value : "");
+  return MHD_YES;
+}
+
+}  // namespace
+
+struct HttpServer::Impl {
+  Impl(const HttpLimits& given, const TlsFiles& tlsFiles)
+      : limits(given),
+        watch(given.connectionsPerAddress, given.requestDeadline,
+              [this](const std::string& address) { return exempt && exempt(address); }) {
+    if (!tlsFiles.certificatePath.empty()) {
+      certificate = ReadFileText(tlsFiles.certificatePath);
+      key = ReadFileText(tlsFiles.keyPath);
+    }
+  }
+
+  const HttpLimits limits;
+  std::string certificate;
+  std::string key;
+  std::map<std::pair<std::string, std::string>, HttpHandler> routes;  // method, path
+  std::function<bool(const HttpRequest&, HttpResponse&)> before;
+  HttpHandler after;
+  std::function<bool(const std::string&)> exempt;
+  ConnectionWatch watch;
+  int listenSocket = -1;
+  bool ipv6 = false;
+  std::unique_ptr<WorkerPool> pool;
+  MHD_Daemon* daemon = nullptr;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool stopRequested = false;
+  bool stopping = false;  // no more requests go to the pool
+  int inPool = 0;         // connections suspended for the pool
+
+  // Every callback of the library below is a C callback: nothing may throw out of it.
+  static void* OnRequestLine(void* cls, const char* uri, MHD_Connection*) {
+    (void)cls;
+    try {
+      return new RequestState(uri ? uri : "");
+    } catch (...) {
+      return nullptr;
+    }
+  }
+
+  static MHD_Result OnAccept(void* cls, const sockaddr* address, socklen_t) {
+    try {
+      return static_cast<Impl*>(cls)->watch.MayAccept(AddressText(address)) ? MHD_YES : MHD_NO;
+    } catch (...) {
+      return MHD_NO;
+    }
+  }
+
+  static void OnConnection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+    Impl& self = *static_cast<Impl*>(cls);
+    try {
+      if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+        self.watch.Closed(connection);
+        return;
+      }
+      const MHD_ConnectionInfo* socket = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      const MHD_ConnectionInfo* peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+      if (socket && peer) self.watch.Opened(connection, socket->connect_fd, AddressText(peer->client_addr), Clock::now());
+    } catch (...) {
+    }
+  }
+
+  static void OnDone(void* cls, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
+    delete static_cast<RequestState*>(*state);
+    *state = nullptr;
+    try {
+      static_cast<Impl*>(cls)->watch.RequestDone(connection, Clock::now());
+    } catch (...) {
+    }
+  }
+
+  static MHD_Result Queue(MHD_Connection* connection, const HttpResponse& answer) {
+    MHD_Response* response = nullptr;
+    if (!answer.filePath.empty()) {
+      const int file = open(answer.filePath.c_str(), O_RDONLY | O_CLOEXEC);
+      const off_t size = file < 0 ? -1 : lseek(file, 0, SEEK_END);
+      if (size >= 0) response = MHD_create_response_from_fd(static_cast<std::uint64_t>(size), file);
+      if (!response && file >= 0) close(file);
+    } else {
+      response = MHD_create_response_from_buffer(answer.body.size(), const_cast<char*>(answer.body.data()),
+                                                 MHD_RESPMEM_MUST_COPY);
+    }
+    if (!response) return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
+    for (const auto& [name, value] : answer.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+    const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+    MHD_destroy_response(response);
+    return queued;
+  }
+
+  static MHD_Result Refuse(MHD_Connection* connection, int status, const std::string& reason) {
+    HttpResponse answer;
+    answer.status = status;
+    answer.SetContent(reason, "text/plain; charset=utf-8");
+    return Queue(connection, answer);
+  }
+
+  // The request line and headers are read, the body not yet.
+  MHD_Result CheckHead(MHD_Connection* connection, const RequestState& state, const char* method,
+                       const char* version) {
+    if (state.target.size() > limits.maxTargetBytes) return Refuse(connection, 414, "request target too long");
+    HeadSize head;
+    head.bytes = std::char_traits<char>::length(method) + 1 + state.target.size() + 1 +
+                 std::char_traits<char>::length(version) + 2 + 2;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, CountHeader, &head);
+    if (head.count > limits.maxHeaderCount) return Refuse(connection, 431, "too many header lines");
+    if (head.bytes > limits.maxHeadBytes) return Refuse(connection, 431, "request header too large");
+    if (head.encoded) return Refuse(connection, 415, "request bodies are taken without Content-Encoding");
+    if (head.declaredBody > static_cast<long long>(limits.maxBodyBytes)) {
+      return Refuse(connection, 413, "request body too large");
+    }
+    return MHD_YES;
+  }
+
+  // A chunked body grew past the limit. This version of the library queues no answer
+  // while a body is still arriving, so on plain HTTP the 413 is written here before the
+  // connection is closed; under TLS the connection is only closed.
+  MHD_Result RefuseGrownBody(MHD_Connection* connection) {
+    if (certificate.empty()) {
+      static constexpr char kAnswer[] =
+          "HTTP/1.1 413 Content Too Large\r\nConnection: close\r\nContent-Type: text/plain; charset=utf-8\r\n"
+          "Content-Length: 22\r\n\r\nrequest body too large";
+      const MHD_ConnectionInfo* socket = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      if (socket) {
+        const ssize_t sent = send(socket->connect_fd, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        (void)sent;  // a client that cannot take it loses only the reason
+        shutdown(socket->connect_fd, SHUT_WR);
+      }
+    }
+    return MHD_NO;
+  }
+
+  HttpRequest Whole(MHD_Connection* connection, RequestState& state, const char* url, const char* method) {
+    HttpRequest request;
+    request.method = method;
+    request.path = url;
+    request.target = state.target;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, CollectHeader, &request.headers);
+    const std::size_t question = state.target.find('?');
+    if (question != std::string::npos) AddDecodedPairs(state.target.substr(question + 1), request.params);
+    const std::string type = request.Header("Content-Type");
+    if (request.method == "POST" && strncasecmp(type.c_str(), "application/x-www-form-urlencoded", 33) == 0) {
+      AddDecodedPairs(state.body, request.params);
+    }
+    request.body = std::move(state.body);
+    const MHD_ConnectionInfo* peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (peer) request.remoteAddress = AddressText(peer->client_addr);
+    return request;
+  }
+
+  HttpResponse Dispatch(const HttpRequest& request) {
+    HttpResponse response;
+    try {
+      if (!before || !before(request, response)) {
+        const std::string method = request.method == "HEAD" ? "GET" : request.method;
+        const auto route = routes.find({method, request.path});
+        if (route == routes.end()) {
+          response.status = 404;
+        } else {
+          route->second(request, response);
+        }
+      }
+    } catch (...) {
+      // A failing store or handler answers 500 with an empty body: the client reads
+      // that as no answer, the same as any other failure.
+      response = HttpResponse();
+      response.status = 500;
+    }
+    try {
+      if (after) after(request, response);
+    } catch (...) {
+    }
+    return response;
+  }
+
+  static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                              const char* version, const char* data, std::size_t* size, void** stateSlot) {
+    Impl& self = *static_cast<Impl*>(cls);
+    auto* state = static_cast<RequestState*>(*stateSlot);
+    if (!state) return MHD_NO;
+    try {
+      if (!state->headChecked) {
+        state->headChecked = true;
+        return self.CheckHead(connection, *state, method, version);
+      }
+      if (*size > 0) {
+        if (state->body.size() + *size > self.limits.maxBodyBytes) return self.RefuseGrownBody(connection);
+        state->body.append(data, *size);
+        *size = 0;
+        return MHD_YES;
+      }
+      if (state->dispatched) {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        return state->answered ? Queue(connection, state->response) : MHD_NO;
+      }
+      state->dispatched = true;
+      self.watch.RequestReceived(connection);
+      {
+        std::lock_guard<std::mutex> lock(self.mutex);
+        if (self.stopping) return Refuse(connection, 503, "the service is stopping");
+        ++self.inPool;
+      }
+      auto request = std::make_shared<HttpRequest>(self.Whole(connection, *state, url, method));
+      MHD_suspend_connection(connection);
+      self.pool->Submit([&self, connection, state, request] {
+        HttpResponse response = self.Dispatch(*request);
+        {
+          std::lock_guard<std::mutex> lock(state->mutex);
+          state->response = std::move(response);
+          state->answered = true;
+        }
+        MHD_resume_connection(connection);
+        std::lock_guard<std::mutex> lock(self.mutex);
+        --self.inPool;
+        self.changed.notify_all();
+      });
+      return MHD_YES;
+    } catch (...) {
+      return MHD_NO;
+    }
+  }
+};
+
+HttpServer::HttpServer(const HttpLimits& limits, const TlsFiles& tls) : impl_(std::make_unique<Impl>(limits, tls)) {}
+
+HttpServer::~HttpServer() {
+  Stop();
+  if (impl_->daemon) MHD_stop_daemon(impl_->daemon);
+  if (impl_->listenSocket >= 0 && !impl_->daemon) close(impl_->listenSocket);
+}
+
+void HttpServer::Get(const std::string& path, HttpHandler handler) { impl_->routes[{"GET", path}] = std::move(handler); }
+
+void HttpServer::Post(const std::string& path, HttpHandler handler) {
+  impl_->routes[{"POST", path}] = std::move(handler);
+}
+
+void HttpServer::BeforeRouting(std::function<bool(const HttpRequest&, HttpResponse&)> hook) {
+  impl_->before = std::move(hook);
+}
+
+void HttpServer::AfterRouting(HttpHandler hook) { impl_->after = std::move(hook); }
+
+void HttpServer::ExemptFromAddressLimit(std::function<bool(const std::string&)> exempt) {
+  impl_->exempt = std::move(exempt);
+}
+
+int HttpServer::Bind(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+    throw std::runtime_error("cannot listen on " + host + ": no such address");
+  }
+  const int listening = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const int on = 1;
+  bool ok = listening >= 0 && setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+            bind(listening, found->ai_addr, found->ai_addrlen) == 0 && listen(listening, 511) == 0;
+  impl_->ipv6 = found->ai_family == AF_INET6;
+  freeaddrinfo(found);
+  sockaddr_storage bound{};
+  socklen_t size = sizeof bound;
+  ok = ok && getsockname(listening, reinterpret_cast<sockaddr*>(&bound), &size) == 0;
+  if (!ok) {
+    if (listening >= 0) close(listening);
+    throw std::runtime_error("cannot listen on " + host + (port ? ":" + service : std::string()));
+  }
+  impl_->listenSocket = listening;
+  const auto* address = reinterpret_cast<const sockaddr*>(&bound);
+  return ntohs(address->sa_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(address)->sin6_port
+                                               : reinterpret_cast<const sockaddr_in*>(address)->sin_port);
+}
+
+void HttpServer::Run() {
+  Impl& self = *impl_;
+  {
+    std::lock_guard<std::mutex> lock(self.mutex);
+    if (self.stopRequested || self.listenSocket < 0 || self.daemon) return;
+  }
+  self.pool = std::make_unique<WorkerPool>(self.limits.workers);
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+  if (self.ipv6) flags |= MHD_USE_IPv6;
+  if (!self.certificate.empty()) flags |= MHD_USE_TLS;
+  // The connection's memory pool holds the request line and headers (and the answer's
+  // headers): twice the head limit lets this layer answer a head just past the limit with
+  // its own 431, and the library answers anything larger with 414 or 431 by itself.
+  const std::size_t pool = 2 * self.limits.maxHeadBytes + 8 * 1024;
+  MHD_OptionItem tls[] = {
+      {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(self.key.c_str())},
+      {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(self.certificate.c_str())},
+      {MHD_OPTION_END, 0, nullptr},
+  };
+  MHD_OptionItem none[] = {{MHD_OPTION_END, 0, nullptr}};
+  self.daemon = MHD_start_daemon(
+      flags, 0, Impl::OnAccept, &self, Impl::OnRequest, &self,
+      MHD_OPTION_LISTEN_SOCKET, self.listenSocket,
+      MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(std::max(1u, self.limits.eventThreads)),
+      MHD_OPTION_CONNECTION_LIMIT, self.limits.connections,
+      MHD_OPTION_CONNECTION_TIMEOUT, self.limits.idleSeconds,
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, pool,
+      MHD_OPTION_URI_LOG_CALLBACK, Impl::OnRequestLine, &self,
+      MHD_OPTION_NOTIFY_COMPLETED, Impl::OnDone, &self,
+      MHD_OPTION_NOTIFY_CONNECTION, Impl::OnConnection, &self,
+      MHD_OPTION_ARRAY, self.certificate.empty() ? none : tls,
+      MHD_OPTION_END);
+  if (!self.daemon) throw std::runtime_error("cannot start the HTTP server");
+
+  std::unique_lock<std::mutex> lock(self.mutex);
+  // Requests overdue are looked for a few times a second.
+  while (!self.stopRequested) {
+    self.changed.wait_for(lock, std::chrono::milliseconds(200));
+    lock.unlock();
+    self.watch.ShutDownOverdue(Clock::now());
+    lock.lock();
+  }
+  // The library must not stop with a connection suspended: nothing more goes to the
+  // pool, and what is there finishes and resumes its connection first.
+  self.stopping = true;
+  self.changed.wait(lock, [&self] { return self.inPool == 0; });
+  lock.unlock();
+  MHD_stop_daemon(self.daemon);
+  self.daemon = nullptr;
+  self.listenSocket = -1;  // closed by the library
+  self.pool.reset();
+}
+
+void HttpServer::Stop() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->stopRequested = true;
+  impl_->changed.notify_all();
+}
+
+}  // namespace refsvc
