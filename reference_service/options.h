@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "reference_service/http_server.h"
+
 namespace refsvc {
 
 inline constexpr char kDefaultDatabasePath[] = "quillory-reference.sqlite3";
@@ -23,6 +25,9 @@ struct Options {
   // Proxies whose X-Forwarded-For names the client (numeric addresses, loopback allowed).
   std::vector<std::string> trustedProxies;
   int maxHashChecks = 0;  // slow ID checks at once; 0: one per processor core
+  // What the HTTP layer allows one client; not on the command line (README states
+  // them). Tests lower some to reach them quickly.
+  HttpLimits http;
   // The clock of the sign-in throttle; empty: the steady clock. Tests set it.
   std::function<std::chrono::steady_clock::time_point()> throttleClock;
   // The "/test/" addresses and the in-memory journal; for tests only, never for a

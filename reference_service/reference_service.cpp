@@ -50,8 +50,7 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   limits.hashChecks = options_.maxHashChecks > 0 ? options_.maxHashChecks : UsableProcessors();
   guard_ = std::make_unique<SignInGuard>(limits, options_.throttleClock);
 
-  HttpLimits http;
-  http.maxBodyBytes = kMaxRequestBodyBytes;
+  HttpLimits http = options_.http;
   // Handlers wait for an ID check place; the pool is large enough that, with every
   // place taken and as many sign-ins waiting, other requests are still served.
   http.workers = guard_->WorkerThreads();

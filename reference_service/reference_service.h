@@ -20,7 +20,7 @@ class TestControls;
 
 // Request bodies larger than this are refused with 413 before they are read into memory;
 // the only body the service takes is the account page's sign-in form.
-inline constexpr std::size_t kMaxRequestBodyBytes = 64 * 1024;
+inline constexpr std::size_t kMaxRequestBodyBytes = HttpLimits().maxBodyBytes;
 
 class ReferenceService {
  public:
