@@ -152,9 +152,9 @@ Answer HandleWebAccountMethod(Storage& storage, const QueryParams& params) {
          const std::string email = ParamValue(given, "reg_email");
          const std::string regId = ParamValue(given, "reg_id");
          if (email.empty() || regId.empty()) return Text(std::string());
-         const std::optional<std::string> accountId = data.FindAccountId(email, regId);
-         Answer answer = Text(accountId.value_or(std::string()));
-         answer.failedSignIn = !accountId;
+         const Storage::AccountCheck check = data.CheckSignIn(email, regId);
+         Answer answer = Text(check.outcome == IdCheck::kMatch ? check.accountId : std::string());
+         answer.idCheck = check.outcome;
          return answer;
        }},
   };

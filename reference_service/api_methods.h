@@ -11,6 +11,7 @@
 #include "quillory_version.h"
 #include "reference_service/http_message.h"
 #include "reference_service/storage.h"
+#include "reference_service/token_seal.h"
 
 namespace refsvc {
 
@@ -18,7 +19,8 @@ struct Answer {
   std::string body;
   std::string contentType = "text/plain; charset=utf-8";
   int status = 200;
-  bool failedSignIn = false;  // an e-mail and ID were given and matched no account
+  // For get_account_id with an e-mail and ID: whether they matched an account.
+  IdCheck idCheck = IdCheck::kMatch;
 };
 
 // The program of the same build: an update is offered only when a newer one is set.

@@ -97,8 +97,11 @@ bool Refused(const SignInGuard& guard, SignInRefusal refusal, bool page, HttpRes
     case SignInRefusal::kBusy:
       reason = "The service is busy; try again in a moment.";
       break;
+    case SignInRefusal::kCheckFailed:
+      reason = "The service could not check the ID just now; try again in a moment.";
+      break;
   }
-  response.status = refusal == SignInRefusal::kBusy ? 503 : 429;
+  response.status = refusal == SignInRefusal::kBusy || refusal == SignInRefusal::kCheckFailed ? 503 : 429;
   response.SetHeader("Retry-After", std::to_string(guard.RetryAfterSeconds(refusal)));
   if (page) {
     response.SetContent(AccountSignInPage(reason), kHtmlType);
@@ -115,8 +118,9 @@ void ShowAccount(Storage& storage, SignInGuard& guard, const std::string& client
   std::optional<std::string> accountId;
   if (!email.empty() && !regId.empty()) {
     const SignInRefusal refusal = guard.Attempt(client, email, [&] {
-      accountId = storage.FindAccountId(email, regId);
-      return accountId.has_value();
+      const Storage::AccountCheck check = storage.CheckSignIn(email, regId);
+      if (check.outcome == IdCheck::kMatch) accountId = check.accountId;
+      return check.outcome;
     });
     if (Refused(guard, refusal, true, response)) return;
   }
@@ -139,7 +143,7 @@ void SignInByMethod(Storage& storage, SignInGuard& guard, const std::string& cli
   Answer answer;
   const SignInRefusal refusal = guard.Attempt(client, ParamValue(params, "reg_email"), [&] {
     answer = HandleWebAccountMethod(storage, params);
-    return !answer.failedSignIn;
+    return answer.idCheck;
   });
   if (!Refused(guard, refusal, false, response)) Reply(response, answer);
 }

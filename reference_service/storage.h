@@ -1,5 +1,6 @@
 #pragma once
-// The service's data in one SQLite database: accounts (sign-in IDs only as slow hashes),
+// The service's data in one SQLite database: accounts (sign-in IDs only as slow hashes,
+// account ids and item ids only as keys and sealed forms, see token_seal.h),
 // the shared lists and site rules and any account's own, items, remote-log entries and
 // installation reports. Every public call takes the one connection's lock (an ID check
 // runs outside it), so the HTTP worker threads may share one Storage.
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "reference_service/sqlite_handle.h"
+#include "reference_service/token_seal.h"
 
 namespace refsvc {
 
@@ -21,7 +23,7 @@ struct SiteRule {
 
 struct Item {
   std::string itemId;
-  std::string accountId;
+  std::string accountId;  // the one asked with; empty for a look-up by item id
   std::string siteType;
   std::string siteName;
   std::string siteItemId;
@@ -109,13 +111,22 @@ class Storage {
   std::optional<std::string> Setting(const std::string& key);
   void SetSetting(const std::string& key, const std::string& value);
 
+  struct AccountCheck {
+    IdCheck outcome = IdCheck::kMismatch;
+    std::string accountId;  // on a match
+  };
   // The account whose e-mail and ID these are. Takes one slow hash check whether or
-  // not the e-mail has an account.
+  // not the e-mail has an account. An account whose record is of the first kind (made
+  // before account ids were sealed) gets a new account id here, once, and its items new
+  // item ids: the old record cannot give the account id back.
+  AccountCheck CheckSignIn(const std::string& email, const std::string& regId);
+  // The account id on a match; nullopt for a mismatch and for a check that failed.
   std::optional<std::string> FindAccountId(const std::string& email, const std::string& regId);
   // Adds an account with a random account id and the shared lists; false when the
   // e-mail already has one.
   bool AddAccount(const std::string& email, const std::string& regId);
-  // Gives the account a new ID; false when the e-mail has no account.
+  // Gives the account a new ID, and with it a new account id and new item ids (the old
+  // ID alone could open the old account id); false when the e-mail has no account.
   bool ResetId(const std::string& email, const std::string& regId);
   std::vector<AccountSummary> Accounts();
   bool AccountExists(const std::string& accountId);
@@ -144,17 +155,22 @@ class Storage {
  private:
   void OpenSchema();
   void UpgradeFromClearIds();
+  void UpgradeToSealedTokens();
+  // Moves the account (by its key) to a new account id sealed with `regId`; its items
+  // get new item ids and its own lists follow it.
+  std::string RenewAccountLocked(const std::string& accountKey, const std::string& regId);
   void CheckpointAll();
   void ReplaceTexts(const char* table, const char* column, const std::string& owner,
                     const std::vector<std::string>& values);
   void ReplaceRules(const std::string& owner, const std::vector<SiteRule>& rules);
   void MergeAccount(const SeedAccount& account, const std::string& where, std::int64_t nowUtc,
                     SeedSummary& summary);
-  std::string InsertItemLocked(const std::string& accountId, const std::string& siteType,
-                               const std::string& siteName, const std::string& siteItemId,
-                               std::int64_t addedUtc, const std::string& metadata);
+  // Gives the new item's id, stored sealed to the account's key: no account id needed.
+  std::string InsertItemLocked(const std::string& accountKey, const std::string& siteType, const std::string& siteName,
+                        const std::string& siteItemId, std::int64_t addedUtc, const std::string& metadata);
   std::optional<Item> FindItemLocked(const std::string& accountId, const std::string& siteName,
                                      const std::string& siteItemId);
+  bool HasItemLocked(const std::string& accountKey, const std::string& siteName, const std::string& siteItemId);
 
   std::mutex mutex_;
   const std::string path_;

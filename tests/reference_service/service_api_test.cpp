@@ -262,8 +262,9 @@ TEST_F(ApiTest, JournalHoldsEachRequestTargetAsSent) {
   for (const auto& target : targets) Client().Get(target.c_str());
   std::string expected;
   for (const auto& target : targets) expected += target + "\n";
-  // All but the sign-in ID.
+  // All but the sign-in ID and the account id.
   expected.replace(expected.find("reg_id=ALICE1"), 13, "reg_id=<redacted>");
+  expected.replace(expected.find("account_id=alice-account"), 24, "account_id=<redacted>");
   EXPECT_EQ(refsvc_test::ReadFile(dir_.File("journal.txt")), expected);
 }
 
