@@ -157,11 +157,16 @@ JournalEntry JournalEntryOf(const HttpRequest& request) {
                                               DecodeQuery(std::string_view(request.target).substr(query + 1)))};
 }
 
-// Journals the request and applies its method's fault; true when the fault answered.
+// Journals the request and applies its method's fault; true when the fault, or a journal
+// that could not be written, answered.
 bool BeforeRouting(RequestJournal* journal, TestControls* controls, const HttpRequest& request,
                    HttpResponse& response) {
   if (controls && request.path.rfind(kTestPathPrefix, 0) == 0) return false;  // the controls' own traffic
-  if (journal) journal->Append(RedactTarget(request.target));
+  if (journal && !journal->Append(RedactTarget(request.target))) {
+    // Nothing is done that the journal does not show.
+    response.status = 500;
+    return true;
+  }
   if (!controls) return false;
   JournalEntry entry = JournalEntryOf(request);
   const std::string method = ServiceMethodOf(entry.path, entry.params);

@@ -14,7 +14,9 @@ class RequestJournal {
   explicit RequestJournal(const std::string& path);
 
   // Writes the line and flushes it, so a reader sees it before the answer is sent.
-  void Append(const std::string& target);
+  // False when it could not be written (a full disk, say); a line saying so has then
+  // gone to standard error, and the request must fail.
+  [[nodiscard]] bool Append(const std::string& target);
 
  private:
   std::mutex mutex_;

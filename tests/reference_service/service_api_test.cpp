@@ -7,6 +7,8 @@
 #include <string>
 
 #include "reference_service/base64.h"
+#include "reference_service/credential_hash.h"
+#include "reference_service/sqlite_handle.h"
 #include "reference_service/storage.h"
 #include "test_service.h"
 
@@ -301,6 +303,45 @@ TEST_F(ApiTest, FailuresOnTheAccountPageCountTowardsTheSameBlock) {
     EXPECT_EQ(page->status, 200);
   }
   EXPECT_EQ(SignIn(*this, "ALICE1", 429).empty(), false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ApiTest, AnIdCheckThatCannotRunAnswers503AndIsNoFailedSignIn) {
+  {
+    // A damaged record: the check cannot tell whether the ID is right.
+    refsvc::SqliteConnection db(dir_.File("data.sqlite3").string());
+    db.Execute("UPDATE accounts SET id_hash = '$sealed-v1$zz' WHERE email = 'alice@example.test'");
+  }
+  for (int i = 0; i < 12; ++i) {
+    const auto answer = Client().Get(("/access/api/web-account.php" + Query({{"method", "get_account_id"},
+                                                                             {"reg_email", "alice@example.test"},
+                                                                             {"reg_id", "ALICE1"}}))
+                                         .c_str());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 503);
+    EXPECT_EQ(answer->get_header_value("Retry-After"), "1");
+  }
+  // Twelve of them left the client's failure budget (ten) untouched.
+  EXPECT_EQ(Body("/access/api/web-account.php" +
+                 Query({{"method", "get_account_id"}, {"reg_email", "bob@example.test"}, {"reg_id", "BOB2"}})),
+            refsvc_test::kBob);
+}
+
+TEST(CredentialHash, AWrongIdIsAMismatchAndADamagedHashAFailure) {
+  const std::string hash = refsvc::HashId("RIGHT");
+  EXPECT_EQ(refsvc::VerifyId(hash, "RIGHT"), refsvc::IdCheck::kMatch);
+  EXPECT_EQ(refsvc::VerifyId(hash, "WRONG"), refsvc::IdCheck::kMismatch);
+  EXPECT_EQ(refsvc::VerifyId("$argon2id$v=19$m=12288,t=3,p=1$damaged", "RIGHT"), refsvc::IdCheck::kFailed);
+  const refsvc::SealedAccount sealed = refsvc::SealAccount("RIGHT", "acc");
+  std::string accountId;
+  EXPECT_EQ(refsvc::OpenAccount(sealed, "WRONG", accountId), refsvc::IdCheck::kMismatch);
+  EXPECT_EQ(accountId, "");
+  EXPECT_EQ(refsvc::OpenAccount(sealed, "RIGHT", accountId), refsvc::IdCheck::kMatch);
+  EXPECT_EQ(accountId, "acc");
+  EXPECT_EQ(refsvc::OpenAccount({sealed.idHash, "00"}, "RIGHT", accountId), refsvc::IdCheck::kFailed);
 }
 
 }  // namespace

@@ -240,3 +240,50 @@ TEST(SignInGuard, EachRefusalTellsTheRefusingBudgetsOwnPause) {
                {refsvc::SignInRefusal::kNetworkChecksThrottled, 55}, {refsvc::SignInRefusal::kBusy, 1}};
   for (const auto& c : cases) EXPECT_EQ(guard.RetryAfterSeconds(c.refusal), c.seconds) << static_cast<int>(c.refusal);
 }
+
+namespace {
+
+// Three networks lock the e-mail address out.
+void LockOut(refsvc::SignInGuard& guard, const std::string& email) {
+  for (const char* guesser : {"192.0.2.1", "198.51.100.1", "198.18.0.1"}) {
+    while (guard.Attempt(guesser, email, [] { return refsvc::IdCheck::kMismatch; }) == refsvc::SignInRefusal::kNone) {
+    }
+  }
+}
+
+TEST(SignInGuard, AClientThatSignedInLatelyIsNotHeldBackByItsAccountsLockOut) {
+  refsvc::SignInGuard::Clock::time_point now{std::chrono::seconds(1000)};
+  refsvc::SignInGuard guard(refsvc::SignInLimits(), [&now] { return now; });
+  const auto signIn = [&guard](const std::string& client) {
+    return guard.Attempt(client, "alice@example.test", [] { return refsvc::IdCheck::kMatch; });
+  };
+  ASSERT_EQ(signIn("203.0.113.5"), refsvc::SignInRefusal::kNone);
+  now += std::chrono::hours(24 * 29);
+  LockOut(guard, "alice@example.test");
+  EXPECT_EQ(signIn("203.0.113.6"), refsvc::SignInRefusal::kEmailThrottled);  // a stranger, the lock-out works
+  EXPECT_EQ(signIn("203.0.113.5"), refsvc::SignInRefusal::kNone);            // the owner's client
+  // Thirty days after its last sign-in the client is a stranger again.
+  now += std::chrono::hours(24 * 31);
+  LockOut(guard, "alice@example.test");
+  EXPECT_EQ(signIn("203.0.113.5"), refsvc::SignInRefusal::kEmailThrottled);
+}
+
+TEST(SignInGuard, ACheckThatCouldNotRunCountsNothing) {
+  refsvc::SignInLimits limits;
+  limits.client.maxFailures = 2;
+  limits.clientChecks.maxFailures = 2;
+  refsvc::SignInGuard guard(limits, {});
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(guard.Attempt("192.0.2.7", "a@example.test", [] { return refsvc::IdCheck::kFailed; }),
+              refsvc::SignInRefusal::kCheckFailed);
+  }
+  EXPECT_EQ(guard.Attempt("192.0.2.7", "a@example.test", [] { return refsvc::IdCheck::kMismatch; }),
+            refsvc::SignInRefusal::kNone);
+  EXPECT_EQ(guard.Attempt("192.0.2.7", "a@example.test", [] { return refsvc::IdCheck::kMismatch; }),
+            refsvc::SignInRefusal::kNone);
+  // Two real failures do count: the budget is spent.
+  EXPECT_EQ(guard.Attempt("192.0.2.7", "a@example.test", [] { return refsvc::IdCheck::kMatch; }),
+            refsvc::SignInRefusal::kClientThrottled);
+}
+
+}  // namespace
