@@ -17,6 +17,7 @@
 #include "reference_service/sign_in_guard.h"
 #include "reference_service/storage.h"
 #include "reference_service/test_controls.h"
+#include "reference_service/write_budget.h"
 
 namespace refsvc {
 namespace {
@@ -63,14 +64,43 @@ std::string ClientOf(const ClientAddresses& clients, const HttpRequest& request)
   return clients.ClientOf(request.remoteAddress, request.HeaderValues("X-Forwarded-For"));
 }
 
-void RecordInstallationReport(Storage& storage, const std::string& client, const HttpRequest& request) {
+// A write that needs no account, refused past its size or its client's budget; true
+// when it was refused (and nothing is to be stored).
+bool WriteRefused(WriteBudget& budget, const std::string& client, std::size_t size, std::size_t maxSize,
+                  HttpResponse& response) {
+  if (size > maxSize) {
+    response.status = 413;
+    response.SetContent("entry too large: at most " + std::to_string(maxSize) + " bytes", "text/plain; charset=utf-8");
+    return true;
+  }
+  if (budget.Take(client)) return false;
+  response.status = 429;
+  response.SetHeader("Retry-After", std::to_string(budget.RetryAfterSeconds()));
+  response.SetContent("Too many entries from this address; try again later.", "text/plain; charset=utf-8");
+  return true;
+}
+
+void RecordInstallationReport(Storage& storage, WriteBudget& budget, const std::string& client,
+                              const HttpRequest& request, HttpResponse& response) {
   nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
   for (const auto& [key, value] : request.params) {
     if (!parameters.contains(key)) parameters[key] = value;
   }
-  storage.AddInstallationReport(InstallationReport{
-      NowUtc(), client,
-      parameters.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)});
+  std::string text = parameters.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  if (WriteRefused(budget, client, text.size(), kMaxInstallationReportBytes, response)) return;
+  storage.AddInstallationReport(InstallationReport{NowUtc(), client, std::move(text)});
+  response.SetContent(std::string(), "text/plain");
+}
+
+void RecordRemoteLog(Storage& storage, WriteBudget& budget, const std::string& client, const HttpRequest& request,
+                     HttpResponse& response) {
+  const QueryParams& params = request.params;
+  if (ParamValue(params, "method") == "insert_log") {
+    std::size_t size = 0;
+    for (const char* key : {"app_name", "severity", "message", "app_version"}) size += ParamValue(params, key).size();
+    if (WriteRefused(budget, client, size, kMaxRemoteLogEntryBytes, response)) return;
+  }
+  Reply(response, HandleWebLogsMethod(storage, params, NowUtc()));
 }
 
 // Answers a refused sign-in; false when it was not refused.
@@ -186,7 +216,7 @@ bool BeforeRouting(RequestJournal* journal, TestControls* controls, const HttpRe
 
 void RegisterRoutes(HttpServer& server, Storage& storage, const RouteSettings& settings,
                     RequestJournal* journal, TestControls* controls, SignInGuard& guard,
-                    const ClientAddresses& clients) {
+                    const ClientAddresses& clients, WriteBudgets budgets) {
   using Request = HttpRequest;
   using Response = HttpResponse;
 
@@ -205,8 +235,8 @@ void RegisterRoutes(HttpServer& server, Storage& storage, const RouteSettings& s
   server.Get("/access/api/web-account.php", [&storage, &guard, &clients](const Request& request, Response& response) {
     SignInByMethod(storage, guard, ClientOf(clients, request), request, response);
   });
-  server.Get("/access/api/web-logs.php", [&storage](const Request& request, Response& response) {
-    Reply(response, HandleWebLogsMethod(storage, request.params, NowUtc()));
+  server.Get("/access/api/web-logs.php", [&storage, &clients, budgets](const Request& request, Response& response) {
+    RecordRemoteLog(storage, budgets.remoteLog, ClientOf(clients, request), request, response);
   });
   server.Get("/access/internet-check.php", [](const Request&, Response& response) {
     response.SetContent("ok", "text/plain");
@@ -218,9 +248,8 @@ void RegisterRoutes(HttpServer& server, Storage& storage, const RouteSettings& s
   server.Get("/access/get-file.php", [&storage, settings](const Request& request, Response& response) {
     ServeInstaller(storage, settings, request, response);
   });
-  server.Get("/accessInfo.php", [&storage, &clients](const Request& request, Response& response) {
-    RecordInstallationReport(storage, ClientOf(clients, request), request);
-    response.SetContent(std::string(), "text/plain");
+  server.Get("/accessInfo.php", [&storage, &clients, budgets](const Request& request, Response& response) {
+    RecordInstallationReport(storage, budgets.installationReports, ClientOf(clients, request), request, response);
   });
   server.Get("/", [](const Request&, Response& response) { response.Redirect("/quillory/"); });
   server.Get("/quillory/", [&storage, settings](const Request&, Response& response) {

@@ -11,20 +11,28 @@ class RequestJournal;
 class SignInGuard;
 class Storage;
 class TestControls;
+class WriteBudget;
+
+// Budgets of the writes that need no account.
+struct WriteBudgets {
+  WriteBudget& remoteLog;
+  WriteBudget& installationReports;
+};
 
 struct RouteSettings {
   std::string installerPath;           // empty: the download address explains instead
   std::string currentVersionOverride;  // empty: the stored version, else the built-in one
 };
 
-// Every request (outside "/test/" when there are controls) is written, without sign-in
-// IDs, to the journal and to the controls' journal, and meets the controls' fault for
+// Remote-log entries and installation reports are refused (429, nothing stored) past
+// their client's budget, and (413) past their size. Every request (outside "/test/"
+// when there are controls) is written, without sign-in IDs and tokens, to the journal and to the controls' journal, and meets the controls' fault for
 // its method before it is routed; journal and controls may be null. Sign-ins, through
 // the service method and the account page alike, pass `guard` with the client address
 // that `clients` finds. Everything passed must outlive the server's handlers.
 void RegisterRoutes(HttpServer& server, Storage& storage, const RouteSettings& settings,
                     RequestJournal* journal, TestControls* controls, SignInGuard& guard,
-                    const ClientAddresses& clients);
+                    const ClientAddresses& clients, WriteBudgets budgets);
 
 // What a request to the controls must show to be from a test on this machine.
 struct ControlGuard {

@@ -14,6 +14,7 @@
 #include "reference_service/seed_loader.h"
 #include "reference_service/storage.h"
 #include "reference_service/test_controls.h"
+#include "reference_service/write_budget.h"
 
 namespace refsvc {
 namespace {
@@ -49,6 +50,8 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   SignInLimits limits;
   limits.hashChecks = options_.maxHashChecks > 0 ? options_.maxHashChecks : UsableProcessors();
   guard_ = std::make_unique<SignInGuard>(limits, options_.throttleClock);
+  logBudget_ = std::make_unique<WriteBudget>(kRemoteLogBudget, options_.throttleClock);
+  reportBudget_ = std::make_unique<WriteBudget>(kInstallationReportBudget, options_.throttleClock);
 
   HttpLimits http = options_.http;
   // Handlers wait for an ID check place; the pool is large enough that, with every
@@ -59,7 +62,7 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   // A trusted proxy carries many clients' connections; it bounds each client's itself.
   server_->ExemptFromAddressLimit([this](const std::string& address) { return clients_.IsTrusted(address); });
   RegisterRoutes(*server_, *storage_, RouteSettings{options_.installerPath, options_.currentVersion},
-                 journal_.get(), controls_.get(), *guard_, clients_);
+                 journal_.get(), controls_.get(), *guard_, clients_, WriteBudgets{*logBudget_, *reportBudget_});
   if (controls_) {
     RegisterTestRoutes(*server_, *storage_, *controls_,
                        ControlGuard{&boundPort_, options_.tlsCertificatePath.empty() ? "http" : "https"});

@@ -177,6 +177,8 @@ void Storage::AddRemoteLogEntry(const RemoteLogEntry& entry) {
                   "VALUES (?1, ?2, ?3, ?4, ?5)")
       .Bind(1, entry.receivedUtc).Bind(2, entry.appName).Bind(3, entry.severity)
       .Bind(4, entry.message).Bind(5, entry.appVersion).Run();
+  SqliteStatement(db_, "DELETE FROM remote_log WHERE entry <= (SELECT MAX(entry) FROM remote_log) - ?1")
+      .Bind(1, static_cast<std::int64_t>(keptLogEntries_)).Run();
 }
 
 std::vector<RemoteLogEntry> Storage::RemoteLogEntries() {
@@ -201,6 +203,14 @@ void Storage::AddInstallationReport(const InstallationReport& report) {
                   "INSERT INTO installation_reports (received_utc, remote_address, parameters) "
                   "VALUES (?1, ?2, ?3)")
       .Bind(1, report.receivedUtc).Bind(2, report.remoteAddress).Bind(3, report.parametersJson).Run();
+  SqliteStatement(db_, "DELETE FROM installation_reports WHERE report <= (SELECT MAX(report) FROM installation_reports) - ?1")
+      .Bind(1, static_cast<std::int64_t>(keptReports_)).Run();
+}
+
+void Storage::KeepAtMost(std::size_t remoteLogEntries, std::size_t installationReports) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  keptLogEntries_ = remoteLogEntries;
+  keptReports_ = installationReports;
 }
 
 std::vector<InstallationReport> Storage::InstallationReports() {

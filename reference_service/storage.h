@@ -4,6 +4,7 @@
 // the shared lists and site rules and any account's own, items, remote-log entries and
 // installation reports. Every public call takes the one connection's lock (an ID check
 // runs outside it), so the HTTP worker threads may share one Storage.
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -89,6 +90,13 @@ struct InstallationReport {
   std::string parametersJson;  // object of the query parameters, first value of each key
 };
 
+// What a client without an account may store: each entry's size (its texts together)
+// and how many entries are kept, the oldest going first.
+inline constexpr std::size_t kMaxRemoteLogEntryBytes = 4096;
+inline constexpr std::size_t kMaxInstallationReportBytes = 2048;
+inline constexpr std::size_t kKeptRemoteLogEntries = 10000;
+inline constexpr std::size_t kKeptInstallationReports = 10000;
+
 // How e-mail addresses and IDs are compared: e-mail without regard to letter case,
 // IDs upper-cased like the client's ID box does.
 std::string NormalizeEmail(std::string email);
@@ -146,11 +154,13 @@ class Storage {
   bool UpdateItemMetadata(const std::string& itemId, const std::string& metadata);
   std::vector<Item> ItemsOf(const std::string& accountId);
 
+  // Each keeps the newest entries only (kKept...; tests lower it).
   void AddRemoteLogEntry(const RemoteLogEntry& entry);
   std::vector<RemoteLogEntry> RemoteLogEntries();
   void ClearRemoteLog();
   void AddInstallationReport(const InstallationReport& report);
   std::vector<InstallationReport> InstallationReports();
+  void KeepAtMost(std::size_t remoteLogEntries, std::size_t installationReports);
 
  private:
   void OpenSchema();
@@ -173,6 +183,8 @@ class Storage {
   bool HasItemLocked(const std::string& accountKey, const std::string& siteName, const std::string& siteItemId);
 
   std::mutex mutex_;
+  std::size_t keptLogEntries_ = kKeptRemoteLogEntries;
+  std::size_t keptReports_ = kKeptInstallationReports;
   const std::string path_;
   SqliteConnection db_;
 };

@@ -323,10 +323,18 @@ struct RawAnswer {
   std::string body;
 };
 
-RawAnswer RawGet(int port, const std::string& target) {
+// `source`: the loopback address to send from (each its own client).
+RawAnswer RawGet(int port, const std::string& target, const char* source = "127.0.0.1") {
   RawAnswer answer;
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return answer;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &from.sin_addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+    close(fd);
+    return answer;
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -349,7 +357,8 @@ RawAnswer RawGet(int port, const std::string& target) {
 }
 
 // Several clients at once, each inserting, changing, reading and deleting its own items,
-// all inserting one shared item, and logging: every answer must be the right one.
+// all inserting one shared item, and logging: every answer must be the right one. Each
+// sends from its own address, as its own client of the remote log's budget.
 TEST_F(ControlsTest, ConcurrentClientsEachGetConsistentAnswers) {
   constexpr int kThreads = 6;
   constexpr int kRounds = 40;
@@ -359,6 +368,7 @@ TEST_F(ControlsTest, ConcurrentClientsEachGetConsistentAnswers) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       const int port = service_->Port();
+      const std::string source = "127.0.0." + std::to_string(10 + t);
       const auto api = [port](std::initializer_list<std::pair<std::string, std::string>> params) {
         const RawAnswer answer = RawGet(port, "/access/api/quillory.php" + Query(params));
         return answer.status == 200 ? answer.body : std::string("<failed>");
@@ -375,8 +385,10 @@ TEST_F(ControlsTest, ConcurrentClientsEachGetConsistentAnswers) {
                                         {"site_name", "Shop"}, {"site_item_id", "7"}});
         if (sharedIds[t].empty()) sharedIds[t] = shared;
         wrong[t] += shared != sharedIds[t];
-        wrong[t] += RawGet(port, "/access/api/web-logs.php" + Query({{"method", "insert_log"}, {"app_name", "Quillory"},
-                                                                    {"severity", "Error"}, {"message", own}}))
+        wrong[t] += RawGet(port,
+                           "/access/api/web-logs.php" + Query({{"method", "insert_log"}, {"app_name", "Quillory"},
+                                                              {"severity", "Error"}, {"message", own}}),
+                           source.c_str())
                         .status != 200;
         if (round % 10 == 0) wrong[t] += RawGet(port, "/test/journal").status != 200;
         wrong[t] += api({{"method", "delete_item"}, {"item_id", itemId}}) != "ok";
