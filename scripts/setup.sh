@@ -8,7 +8,7 @@ packages=(
   wine wine64 wine32:i386 xvfb xauth x11-apps x11-utils xdotool imagemagick
   nsis nlohmann-json3-dev googletest libcpp-httplib-dev libmicrohttpd-dev nginx libsqlite3-dev libsodium-dev libre2-dev
   python3 file procps pkg-config
-  locales zip osslsigncode
+  locales zip osslsigncode curl openssl
 )
 
 missing=()
