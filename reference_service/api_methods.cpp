@@ -6,6 +6,7 @@
 
 #include "reference_service/base64.h"
 #include "reference_service/site_rules.h"
+#include "reference_service/site_types.h"
 
 namespace refsvc {
 namespace {
@@ -105,7 +106,7 @@ Answer InsertItem(Storage& storage, const QueryParams& params, std::int64_t nowU
   const std::string siteType = ParamValue(params, "site_type");
   const std::string siteName = ParamValue(params, "site_name");
   const std::string siteItemId = ParamValue(params, "site_item_id");
-  if (!IsSiteType(siteType)) return BadRequest("site_type must be media, store, investment or profile");
+  if (!IsSiteType(siteType)) return BadRequest("site_type must be " + SiteTypeNames(", ", " or "));
   if (siteName.empty() || siteItemId.empty() || accountId.empty() || !storage.AccountExists(accountId)) {
     return Text(std::string());
   }

@@ -8,6 +8,7 @@
 
 #include "reference_service/seed_metadata.h"
 #include "reference_service/site_rules.h"
+#include "reference_service/site_types.h"
 
 namespace refsvc {
 namespace {
@@ -92,7 +93,7 @@ SeedItem ParseItem(const json& value, const std::string& where) {
   if (!value.is_object()) Fail(where, "must be an object");
   SeedItem item;
   item.siteType = RequiredText(value, "site_type", where);
-  if (!IsSiteType(item.siteType)) Fail(where + ".site_type", "must be media, store, investment or profile");
+  if (!IsSiteType(item.siteType)) Fail(where + ".site_type", "must be " + SiteTypeNames(", ", " or "));
   item.siteName = RequiredText(value, "site_name", where);
   item.siteItemId = RequiredText(value, "site_item_id", where);
   if (item.siteName.empty() || item.siteItemId.empty()) {

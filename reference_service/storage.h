@@ -17,7 +17,7 @@
 namespace refsvc {
 
 struct SiteRule {
-  std::string siteType;  // "media", "store", "investment" or "profile"
+  std::string siteType;  // one of kSiteTypes (site_types.h)
   std::string siteName;
   std::string pattern;   // RE2 regular expression; capture group 1 is the site item id
 };

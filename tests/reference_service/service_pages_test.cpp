@@ -93,6 +93,10 @@ TEST_F(PagesTest, AccountPageShowsOnlyTheSignedInAccountsListsEscaped) {
   EXPECT_TRUE(Contains(page, "2023-11-14 22:13 UTC"));
   EXPECT_TRUE(Contains(page, "2024-03-09 16:00 UTC"));
   EXPECT_FALSE(Contains(page, "bobs-secret"));
+  // One table per kind the account has items of, headed as the site types' table says.
+  EXPECT_TRUE(Contains(page, "<h2>Media</h2>"));
+  EXPECT_TRUE(Contains(page, "<h2>Watched store items</h2>"));
+  EXPECT_FALSE(Contains(page, "<h2>Messaged profiles</h2>"));
 
   const auto refused = Client().Post("/account/", "email=alice%40example.test&id=BOB2",
                                      "application/x-www-form-urlencoded");
