@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include "reference_service/client_address.h"
+
 namespace refsvc {
 
 ConnectionWatch::ConnectionWatch(unsigned perAddress, std::chrono::milliseconds deadline,
@@ -11,14 +13,15 @@ ConnectionWatch::ConnectionWatch(unsigned perAddress, std::chrono::milliseconds 
 bool ConnectionWatch::MayAccept(const std::string& address) {
   if (exempt_ && exempt_(address)) return true;
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = perAddressOpen_.find(address);
+  const auto found = perAddressOpen_.find(ThrottleKeyOf(address));
   return found == perAddressOpen_.end() || found->second < static_cast<int>(perAddress_);
 }
 
 void ConnectionWatch::Opened(const void* connection, int socket, const std::string& address, Clock::time_point now) {
   std::lock_guard<std::mutex> lock(mutex_);
-  open_[connection] = Entry{socket, address, now};
-  ++perAddressOpen_[address];
+  const std::string key = ThrottleKeyOf(address);
+  open_[connection] = Entry{socket, key, now};
+  ++perAddressOpen_[key];
 }
 
 void ConnectionWatch::RequestReceived(const void* connection) {
@@ -39,7 +42,7 @@ void ConnectionWatch::Closed(const void* connection) {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto found = open_.find(connection);
   if (found == open_.end()) return;
-  const auto count = perAddressOpen_.find(found->second.address);
+  const auto count = perAddressOpen_.find(found->second.client);
   if (count != perAddressOpen_.end() && --count->second <= 0) perAddressOpen_.erase(count);
   open_.erase(found);
 }
@@ -60,7 +63,7 @@ int ConnectionWatch::ShutDownOverdue(Clock::time_point now) {
 
 int ConnectionWatch::OpenFrom(const std::string& address) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = perAddressOpen_.find(address);
+  const auto found = perAddressOpen_.find(ThrottleKeyOf(address));
   return found == perAddressOpen_.end() ? 0 : found->second;
 }
 

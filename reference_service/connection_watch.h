@@ -1,5 +1,6 @@
 #pragma once
-// The connections the HTTP layer holds: how many each client address has open, and how
+// The connections the HTTP layer holds: how many each client (an IPv4 address, an IPv6
+// /64, as ThrottleKeyOf gives it) has open, and how
 // long each has been waiting for a whole request. A client that sends its request a byte
 // at a time keeps a connection open without ever being idle, which no inactivity
 // time-out catches; a connection that has not delivered a whole request by its deadline
@@ -39,7 +40,7 @@ class ConnectionWatch {
  private:
   struct Entry {
     int socket;
-    std::string address;
+    std::string client;  // ThrottleKeyOf the address
     Clock::time_point waitingSince;
     bool received = false;
     bool shutDown = false;

@@ -166,9 +166,9 @@ class Storage {
   void OpenSchema();
   void UpgradeFromClearIds();
   void UpgradeToSealedTokens();
-  // Moves the account (by its key) to a new account id sealed with `regId`; its items
-  // get new item ids and its own lists follow it.
-  std::string RenewAccountLocked(const std::string& accountKey, const std::string& regId);
+  // Moves the account (by its key) to `accountId` with its new record; its items get new
+  // item ids and its own lists follow it. False when no account has that key (any more).
+  bool RenewAccountLocked(const std::string& accountKey, const std::string& accountId, const SealedAccount& record);
   void CheckpointAll();
   void ReplaceTexts(const char* table, const char* column, const std::string& owner,
                     const std::vector<std::string>& values);

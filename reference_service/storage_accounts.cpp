@@ -38,9 +38,18 @@ Storage::AccountCheck Storage::CheckSignIn(const std::string& email, const std::
   }
   result.outcome = VerifyId(account->record.idHash, id);
   if (result.outcome != IdCheck::kMatch) return result;
-  std::lock_guard<std::mutex> lock(mutex_);
-  result.accountId = RenewAccountLocked(account->accountKey, id);
-  return result;
+  // The new record takes a second slow run, outside the lock as well.
+  const std::string accountId = NewRandomToken();
+  const SealedAccount record = SealAccount(id, accountId);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (RenewAccountLocked(account->accountKey, accountId, record)) {
+      result.accountId = accountId;
+      return result;
+    }
+  }
+  // A sign-in beside this one renewed the account first: its record opens now.
+  return CheckSignIn(email, regId);
 }
 
 std::optional<std::string> Storage::FindAccountId(const std::string& email, const std::string& regId) {
@@ -49,9 +58,8 @@ std::optional<std::string> Storage::FindAccountId(const std::string& email, cons
   return std::move(check.accountId);
 }
 
-std::string Storage::RenewAccountLocked(const std::string& accountKey, const std::string& regId) {
-  const std::string accountId = NewRandomToken();
-  const SealedAccount record = SealAccount(regId, accountId);
+bool Storage::RenewAccountLocked(const std::string& accountKey, const std::string& accountId,
+                                 const SealedAccount& record) {
   const std::string newKey = TokenKey(accountId);
   const std::string publicKey = ItemPublicKey(accountId);
   db_.Execute("SAVEPOINT renew_account");
@@ -61,6 +69,10 @@ std::string Storage::RenewAccountLocked(const std::string& accountKey, const std
                                 "item_public_key = ?5 WHERE account_key = ?1");
     update.Bind(1, accountKey).Bind(2, newKey).Bind(3, record.idHash).Bind(4, record.sealedAccountId)
         .Bind(5, publicKey).Run();
+    if (update.Changes() == 0) {
+      db_.Execute("RELEASE renew_account");
+      return false;
+    }
     for (const char* table : {"supported_sites", "browser_description_items", "site_rules"}) {
       // table is a fixed name from this file.
       SqliteStatement(db_, (std::string("UPDATE ") + table + " SET owner = ?2 WHERE owner = ?1").c_str())
@@ -84,7 +96,7 @@ std::string Storage::RenewAccountLocked(const std::string& accountKey, const std
     db_.Execute("RELEASE renew_account");
     throw;
   }
-  return accountId;
+  return true;
 }
 
 bool Storage::AddAccount(const std::string& email, const std::string& regId) {
@@ -99,6 +111,8 @@ bool Storage::AddAccount(const std::string& email, const std::string& regId) {
 }
 
 bool Storage::ResetId(const std::string& email, const std::string& regId) {
+  const std::string accountId = NewRandomToken();
+  const SealedAccount record = SealAccount(NormalizeRegId(regId), accountId);
   std::lock_guard<std::mutex> lock(mutex_);
   std::string accountKey;
   {
@@ -107,8 +121,7 @@ bool Storage::ResetId(const std::string& email, const std::string& regId) {
     if (!query.Step()) return false;
     accountKey = query.Text(0);
   }
-  (void)RenewAccountLocked(accountKey, NormalizeRegId(regId));
-  return true;
+  return RenewAccountLocked(accountKey, accountId, record);
 }
 
 std::vector<AccountSummary> Storage::Accounts() {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reference_service/admin_commands.h"
@@ -365,23 +367,27 @@ constexpr char kClearTokenSchema[] = R"sql(
       PRAGMA user_version = 2;
 )sql";
 
+// A database of the second schema: one account with its own list and an item, and item
+// ids deleted long ago still in its free space.
+void WriteClearTokenDatabase(const std::string& path) {
+  refsvc::SqliteConnection db(path);
+  db.Execute(kClearTokenSchema);
+  db.Execute("PRAGMA secure_delete = OFF");
+  refsvc::SqliteStatement(db, "INSERT INTO accounts VALUES ('token-acc-a', 'a@b.test', ?1, 1, 0, 0)")
+      .Bind(1, refsvc::HashId("IDA")).Run();
+  db.Execute(R"sql(
+    INSERT INTO supported_sites VALUES ('token-acc-a', 0, 'own.test/'), ('', 0, 'shared.test/');
+    INSERT INTO items VALUES ('token-item-1', 'token-acc-a', 'store', 'Shop', '7', 123, '{}');
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
+      INSERT INTO items SELECT 'token-gone-' || printf('%0200d', i), 'token-acc-a', 'store', 'Gone', i, 1, '' FROM n;
+    DELETE FROM items WHERE site_name = 'Gone';
+  )sql");
+}
+
 TEST(Storage, ADatabaseWithTokensInTheClearIsUpgradedLeavingNoneInTheFile) {
   refsvc_test::TempDir dir;
   const std::string path = dir.File("second.sqlite3").string();
-  {
-    refsvc::SqliteConnection db(path);
-    db.Execute(kClearTokenSchema);
-    db.Execute("PRAGMA secure_delete = OFF");
-    refsvc::SqliteStatement(db, "INSERT INTO accounts VALUES ('token-acc-a', 'a@b.test', ?1, 1, 0, 0)")
-        .Bind(1, refsvc::HashId("IDA")).Run();
-    db.Execute(R"sql(
-      INSERT INTO supported_sites VALUES ('token-acc-a', 0, 'own.test/'), ('', 0, 'shared.test/');
-      INSERT INTO items VALUES ('token-item-1', 'token-acc-a', 'store', 'Shop', '7', 123, '{}');
-      WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
-        INSERT INTO items SELECT 'token-gone-' || printf('%0200d', i), 'token-acc-a', 'store', 'Gone', i, 1, '' FROM n;
-      DELETE FROM items WHERE site_name = 'Gone';
-    )sql");
-  }
+  WriteClearTokenDatabase(path);
   ASSERT_NE(DatabaseBytes(path).find("token-gone-"), std::string::npos);  // the fixture shows the fault
   Storage storage(path);
   EXPECT_EQ(DatabaseBytes(path).find("token-"), std::string::npos);
@@ -402,6 +408,22 @@ TEST(Storage, ADatabaseWithTokensInTheClearIsUpgradedLeavingNoneInTheFile) {
   EXPECT_EQ(storage.FindItem(item->itemId)->addedUtc, 123);
   EXPECT_EQ(storage.FindAccountId("a@b.test", "IDA"), renewed);  // once only
   EXPECT_FALSE(storage.FindAccountId("a@b.test", "IDB"));
+}
+
+TEST(Storage, SignInsSideBySideRenewAnOldAccountOnceAndGetTheSameAccountId) {
+  refsvc_test::TempDir dir;
+  const std::string path = dir.File("second.sqlite3").string();
+  WriteClearTokenDatabase(path);
+  Storage storage(path);
+  std::optional<std::string> first;
+  std::optional<std::string> second;
+  std::thread other([&] { second = storage.FindAccountId("a@b.test", "IDA"); });
+  first = storage.FindAccountId("a@b.test", "IDA");
+  other.join();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first, second);
+  EXPECT_TRUE(storage.AccountExists(*first));
+  EXPECT_TRUE(storage.FindItem(*first, "Shop", "7"));
 }
 
 TEST(Storage, ACopyOfTheDatabaseHoldsNoTokenInTheClear) {
