@@ -166,6 +166,8 @@ class Storage {
   void OpenSchema();
   void UpgradeFromClearIds();
   void UpgradeToSealedTokens();
+  // Tokens sealed, the file not yet rewritten: they may still sit in its free space.
+  static constexpr int kTokenRewritePendingVersion = 1003;
   // Moves the account (by its key) to `accountId` with its new record; its items get new
   // item ids and its own lists follow it. False when no account has that key (any more).
   bool RenewAccountLocked(const std::string& accountKey, const std::string& accountId, const SealedAccount& record);
