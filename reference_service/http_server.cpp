@@ -3,20 +3,16 @@
 // Event threads only read and write sockets; a request, once whole, is handed to the
 // worker pool with its connection suspended, and the answer is queued when the pool
 // resumes it. Limits are checked on the first call for a request (request line and
-// headers read, body not yet), so an oversized body is refused before it is read.
+// headers read, body not yet), so an oversized body is refused before it is read
+// (http_exchange.h).
 #include "reference_service/http_server.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <strings.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <microhttpd.h>
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -25,8 +21,9 @@
 #include <thread>
 #include <utility>
 
-#include "reference_service/client_address.h"
 #include "reference_service/connection_watch.h"
+#include "reference_service/http_exchange.h"
+#include "reference_service/listening_socket.h"
 #include "reference_service/worker_pool.h"
 
 namespace refsvc {
@@ -48,41 +45,10 @@ struct RequestState {
   HttpResponse response;
 };
 
-bool SameText(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
-
 std::string ReadFileText(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw std::runtime_error("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::string AddressText(const sockaddr* address) {
-  char text[NI_MAXHOST] = {};
-  const socklen_t size = address->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-  if (getnameinfo(address, size, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0) return std::string();
-  const std::string canonical = CanonicalAddress(text);
-  return canonical.empty() ? text : canonical;
-}
-
-struct HeadSize {
-  std::size_t count = 0;
-  std::size_t bytes = 0;
-  bool encoded = false;         // a Content-Encoding other than identity
-  long long declaredBody = -1;  // Content-Length, -1 when absent
-};
-
-MHD_Result CountHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
-  HeadSize& head = *static_cast<HeadSize*>(cls);
-  ++head.count;
-  head.bytes += std::char_traits<char>::length(key) + 2 + (value ? std::char_traits<char>::length(value) : 0) + 2;
-  if (value && SameText(key, "Content-Encoding") && !SameText(value, "identity")) head.encoded = true;
-  if (value && SameText(key, "Content-Length")) head.declaredBody = std::strtoll(value, nullptr, 10);
-  return MHD_YES;
-}
-
-MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
-  static_cast<HeaderList*>(cls)->emplace_back(key, value ? value : "");
-  return MHD_YES;
 }
 
 }  // namespace
@@ -158,85 +124,6 @@ struct HttpServer::Impl {
     }
   }
 
-  static MHD_Result Queue(MHD_Connection* connection, const HttpResponse& answer) {
-    MHD_Response* response = nullptr;
-    if (!answer.filePath.empty()) {
-      const int file = open(answer.filePath.c_str(), O_RDONLY | O_CLOEXEC);
-      const off_t size = file < 0 ? -1 : lseek(file, 0, SEEK_END);
-      if (size >= 0) response = MHD_create_response_from_fd(static_cast<std::uint64_t>(size), file);
-      if (!response && file >= 0) close(file);
-    } else {
-      response = MHD_create_response_from_buffer(answer.body.size(), const_cast<char*>(answer.body.data()),
-                                                 MHD_RESPMEM_MUST_COPY);
-    }
-    if (!response) return MHD_NO;
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.contentType.c_str());
-    for (const auto& [name, value] : answer.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
-    const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
-    MHD_destroy_response(response);
-    return queued;
-  }
-
-  static MHD_Result Refuse(MHD_Connection* connection, int status, const std::string& reason) {
-    HttpResponse answer;
-    answer.status = status;
-    answer.SetContent(reason, "text/plain; charset=utf-8");
-    return Queue(connection, answer);
-  }
-
-  // The request line and headers are read, the body not yet.
-  MHD_Result CheckHead(MHD_Connection* connection, const RequestState& state, const char* method,
-                       const char* version) {
-    if (state.target.size() > limits.maxTargetBytes) return Refuse(connection, 414, "request target too long");
-    HeadSize head;
-    head.bytes = std::char_traits<char>::length(method) + 1 + state.target.size() + 1 +
-                 std::char_traits<char>::length(version) + 2 + 2;
-    MHD_get_connection_values(connection, MHD_HEADER_KIND, CountHeader, &head);
-    if (head.count > limits.maxHeaderCount) return Refuse(connection, 431, "too many header lines");
-    if (head.bytes > limits.maxHeadBytes) return Refuse(connection, 431, "request header too large");
-    if (head.encoded) return Refuse(connection, 415, "request bodies are taken without Content-Encoding");
-    if (head.declaredBody > static_cast<long long>(limits.maxBodyBytes)) {
-      return Refuse(connection, 413, "request body too large");
-    }
-    return MHD_YES;
-  }
-
-  // A chunked body grew past the limit. This version of the library queues no answer
-  // while a body is still arriving, so on plain HTTP the 413 is written here before the
-  // connection is closed; under TLS the connection is only closed.
-  MHD_Result RefuseGrownBody(MHD_Connection* connection) {
-    if (certificate.empty()) {
-      static constexpr char kAnswer[] =
-          "HTTP/1.1 413 Content Too Large\r\nConnection: close\r\nContent-Type: text/plain; charset=utf-8\r\n"
-          "Content-Length: 22\r\n\r\nrequest body too large";
-      const MHD_ConnectionInfo* socket = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-      if (socket) {
-        const ssize_t sent = send(socket->connect_fd, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
-        (void)sent;  // a client that cannot take it loses only the reason
-        shutdown(socket->connect_fd, SHUT_WR);
-      }
-    }
-    return MHD_NO;
-  }
-
-  HttpRequest Whole(MHD_Connection* connection, RequestState& state, const char* url, const char* method) {
-    HttpRequest request;
-    request.method = method;
-    request.path = url;
-    request.target = state.target;
-    MHD_get_connection_values(connection, MHD_HEADER_KIND, CollectHeader, &request.headers);
-    const std::size_t question = state.target.find('?');
-    if (question != std::string::npos) AddDecodedPairs(state.target.substr(question + 1), request.params);
-    const std::string type = request.Header("Content-Type");
-    if (request.method == "POST" && strncasecmp(type.c_str(), "application/x-www-form-urlencoded", 33) == 0) {
-      AddDecodedPairs(state.body, request.params);
-    }
-    request.body = std::move(state.body);
-    const MHD_ConnectionInfo* peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    if (peer) request.remoteAddress = AddressText(peer->client_addr);
-    return request;
-  }
-
   HttpResponse Dispatch(const HttpRequest& request) {
     HttpResponse response;
     try {
@@ -270,26 +157,26 @@ struct HttpServer::Impl {
     try {
       if (!state->headChecked) {
         state->headChecked = true;
-        return self.CheckHead(connection, *state, method, version);
+        return CheckHead(connection, state->target, method, version, self.limits);
       }
       if (*size > 0) {
-        if (state->body.size() + *size > self.limits.maxBodyBytes) return self.RefuseGrownBody(connection);
+        if (state->body.size() + *size > self.limits.maxBodyBytes) return RefuseGrownBody(connection, !self.certificate.empty());
         state->body.append(data, *size);
         *size = 0;
         return MHD_YES;
       }
       if (state->dispatched) {
         std::lock_guard<std::mutex> lock(state->mutex);
-        return state->answered ? Queue(connection, state->response) : MHD_NO;
+        return state->answered ? QueueAnswer(connection, state->response) : MHD_NO;
       }
       state->dispatched = true;
       self.watch.RequestReceived(connection);
       {
         std::lock_guard<std::mutex> lock(self.mutex);
-        if (self.stopping) return Refuse(connection, 503, "the service is stopping");
+        if (self.stopping) return QueueRefusal(connection, 503, "the service is stopping");
         ++self.inPool;
       }
-      auto request = std::make_shared<HttpRequest>(self.Whole(connection, *state, url, method));
+      auto request = std::make_shared<HttpRequest>(WholeRequest(connection, state->target, std::move(state->body), url, method));
       MHD_suspend_connection(connection);
       self.pool->Submit([&self, connection, state, request] {
         HttpResponse response = self.Dispatch(*request);
@@ -335,32 +222,10 @@ void HttpServer::ExemptFromAddressLimit(std::function<bool(const std::string&)> 
 }
 
 int HttpServer::Bind(const std::string& host, int port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
-    throw std::runtime_error("cannot listen on " + host + ": no such address");
-  }
-  const int listening = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  const int on = 1;
-  bool ok = listening >= 0 && setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-            bind(listening, found->ai_addr, found->ai_addrlen) == 0 && listen(listening, 511) == 0;
-  impl_->ipv6 = found->ai_family == AF_INET6;
-  freeaddrinfo(found);
-  sockaddr_storage bound{};
-  socklen_t size = sizeof bound;
-  ok = ok && getsockname(listening, reinterpret_cast<sockaddr*>(&bound), &size) == 0;
-  if (!ok) {
-    if (listening >= 0) close(listening);
-    throw std::runtime_error("cannot listen on " + host + (port ? ":" + service : std::string()));
-  }
-  impl_->listenSocket = listening;
-  const auto* address = reinterpret_cast<const sockaddr*>(&bound);
-  return ntohs(address->sa_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(address)->sin6_port
-                                               : reinterpret_cast<const sockaddr_in*>(address)->sin_port);
+  const ListeningSocket listening = Listen(host, port);
+  impl_->listenSocket = listening.socket;
+  impl_->ipv6 = listening.ipv6;
+  return listening.port;
 }
 
 void HttpServer::Run() {
