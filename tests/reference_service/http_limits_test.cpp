@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -242,6 +243,29 @@ TEST_F(HttpLimitsTest, TricklingClientsDelayNoOtherClient) {
   int stillOpen = 0;
   for (auto& connection : tricklers) stillOpen += connection->Send("X") && !connection->ClosedWithin(1ms);
   EXPECT_EQ(stillOpen, 300);
+}
+
+TEST(HttpLayer, ServesTlsWithTheGivenCertificateAndKey) {
+  refsvc_test::TempDir dir;
+  const std::string key = dir.File("key.pem").string();
+  const std::string certificate = dir.File("cert.pem").string();
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout '" + key +
+                           "' -out '" + certificate + "' 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  refsvc::Options options;
+  options.databasePath = dir.File("d.sqlite3").string();
+  options.tlsCertificatePath = certificate;
+  options.tlsKeyPath = key;
+  refsvc_test::RunningService service(options);
+  httplib::SSLClient client("127.0.0.1", service.Port());
+  client.set_connection_timeout(5);
+  client.set_read_timeout(5);
+  client.enable_server_certificate_verification(false);  // a name check, not this test's subject
+  const auto answer = client.Get("/access/internet-check.php");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, "ok");
+  // Plain HTTP on the same port gets no HTTP answer.
+  EXPECT_EQ(StatusFor(service.Port(), std::string(kProbeLine) + "Host: 127.0.0.1\r\n\r\n"), 0);
 }
 
 }  // namespace
