@@ -5,23 +5,59 @@
 #include "reference_service/client_address.h"
 
 namespace refsvc {
+namespace {
 
-ConnectionWatch::ConnectionWatch(unsigned perAddress, std::chrono::milliseconds deadline,
+// A place taken by MayAccept() and never claimed is given back after this long: the
+// library starts a connection right after accepting it, on the same thread.
+constexpr std::chrono::seconds kReservationLifetime{2};
+
+int CountOf(const std::map<std::string, int>& counts, const std::string& key) {
+  const auto found = counts.find(key);
+  return found == counts.end() ? 0 : found->second;
+}
+
+void Decrement(std::map<std::string, int>& counts, const std::string& key) {
+  const auto count = counts.find(key);
+  if (count != counts.end() && --count->second <= 0) counts.erase(count);
+}
+
+}  // namespace
+
+ConnectionWatch::ConnectionWatch(unsigned perAddress, unsigned perNetwork, std::chrono::milliseconds deadline,
                                  std::function<bool(const std::string&)> exempt)
-    : perAddress_(perAddress), deadline_(deadline), exempt_(std::move(exempt)) {}
+    : perAddress_(perAddress), perNetwork_(perNetwork), deadline_(deadline), exempt_(std::move(exempt)) {}
 
-bool ConnectionWatch::MayAccept(const std::string& address) {
+bool ConnectionWatch::MayAccept(const std::string& address, Clock::time_point now) {
   if (exempt_ && exempt_(address)) return true;
+  Place place{ThrottleKeyOf(address), GuesserKeyOf(address)};
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = perAddressOpen_.find(ThrottleKeyOf(address));
-  return found == perAddressOpen_.end() || found->second < static_cast<int>(perAddress_);
+  if (CountOf(perAddressOpen_, place.client) >= static_cast<int>(perAddress_) ||
+      CountOf(perNetworkOpen_, place.network) >= static_cast<int>(perNetwork_)) {
+    return false;
+  }
+  ++perAddressOpen_[place.client];
+  ++perNetworkOpen_[place.network];
+  const std::string client = place.client;
+  reserved_.emplace(client, Reservation{std::move(place), now});
+  return true;
 }
 
 void ConnectionWatch::Opened(const void* connection, int socket, const std::string& address, Clock::time_point now) {
+  const bool exempt = exempt_ && exempt_(address);
+  Place place;
+  if (!exempt) place = Place{ThrottleKeyOf(address), GuesserKeyOf(address)};
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::string key = ThrottleKeyOf(address);
-  open_[connection] = Entry{socket, key, now};
-  ++perAddressOpen_[key];
+  if (!exempt) {
+    const auto reservation = reserved_.find(place.client);
+    if (reservation != reserved_.end()) {
+      reserved_.erase(reservation);  // its place becomes this connection's
+    } else {
+      // Its reservation was given back already: count it again.
+      ++perAddressOpen_[place.client];
+      ++perNetworkOpen_[place.network];
+    }
+  }
+  open_[connection] = Entry{socket, std::move(place), now};
 }
 
 void ConnectionWatch::RequestReceived(const void* connection) {
@@ -38,17 +74,30 @@ void ConnectionWatch::RequestDone(const void* connection, Clock::time_point now)
   found->second.waitingSince = now;
 }
 
+void ConnectionWatch::Release(const Place& place) {
+  if (place.client.empty()) return;
+  Decrement(perAddressOpen_, place.client);
+  Decrement(perNetworkOpen_, place.network);
+}
+
 void ConnectionWatch::Closed(const void* connection) {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto found = open_.find(connection);
   if (found == open_.end()) return;
-  const auto count = perAddressOpen_.find(found->second.client);
-  if (count != perAddressOpen_.end() && --count->second <= 0) perAddressOpen_.erase(count);
+  Release(found->second.place);
   open_.erase(found);
 }
 
 int ConnectionWatch::ShutDownOverdue(Clock::time_point now) {
   std::lock_guard<std::mutex> lock(mutex_);
+  for (auto reservation = reserved_.begin(); reservation != reserved_.end();) {
+    if (now - reservation->second.since < kReservationLifetime) {
+      ++reservation;
+      continue;
+    }
+    Release(reservation->second.place);
+    reservation = reserved_.erase(reservation);
+  }
   int shut = 0;
   for (auto& [connection, entry] : open_) {
     if (entry.received || entry.shutDown || now - entry.waitingSince < deadline_) continue;
@@ -63,8 +112,12 @@ int ConnectionWatch::ShutDownOverdue(Clock::time_point now) {
 
 int ConnectionWatch::OpenFrom(const std::string& address) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = perAddressOpen_.find(ThrottleKeyOf(address));
-  return found == perAddressOpen_.end() ? 0 : found->second;
+  return CountOf(perAddressOpen_, ThrottleKeyOf(address));
+}
+
+int ConnectionWatch::OpenFromNetworkOf(const std::string& address) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return CountOf(perNetworkOpen_, GuesserKeyOf(address));
 }
 
 }  // namespace refsvc

@@ -56,7 +56,7 @@ std::string ReadFileText(const std::string& path) {
 struct HttpServer::Impl {
   Impl(const HttpLimits& given, const TlsFiles& tlsFiles)
       : limits(given),
-        watch(given.connectionsPerAddress, given.requestDeadline,
+        watch(given.connectionsPerAddress, given.connectionsPerNetwork, given.requestDeadline,
               [this](const std::string& address) { return exempt && exempt(address); }) {
     if (!tlsFiles.certificatePath.empty()) {
       certificate = ReadFileText(tlsFiles.certificatePath);
@@ -95,7 +95,7 @@ struct HttpServer::Impl {
 
   static MHD_Result OnAccept(void* cls, const sockaddr* address, socklen_t) {
     try {
-      return static_cast<Impl*>(cls)->watch.MayAccept(AddressText(address)) ? MHD_YES : MHD_NO;
+      return static_cast<Impl*>(cls)->watch.MayAccept(AddressText(address), Clock::now()) ? MHD_YES : MHD_NO;
     } catch (...) {
       return MHD_NO;
     }

@@ -22,6 +22,7 @@ struct HttpLimits {
   std::chrono::milliseconds requestDeadline{5000};
   unsigned idleSeconds = 10;                // no traffic at all, also while answering
   unsigned connectionsPerAddress = 32;      // more from one address are refused
+  unsigned connectionsPerNetwork = 128;     // more from one IPv4 /24 or IPv6 /48 are refused
   unsigned connections = 1000;              // in all
   unsigned eventThreads = 2;
   int workers = 64;

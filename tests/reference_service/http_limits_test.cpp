@@ -216,10 +216,12 @@ TEST_F(HttpLimitsTest, TricklingClientsDelayNoOtherClient) {
   const auto usualSignIn = timed(signIn, "alice-account");
   const auto usualPage = timed(page, "\"site_item_id\":\"7\"");
 
-  // 300 connections from 30 addresses, each sending its request a byte at a time.
+  // 300 connections from 30 addresses in three networks, each sending its request a
+  // byte at a time.
   std::vector<std::unique_ptr<RawConnection>> tricklers;
   for (int i = 0; i < 300; ++i) {
-    tricklers.push_back(std::make_unique<RawConnection>(port, "127.0.1." + std::to_string(1 + i / 10)));
+    tricklers.push_back(std::make_unique<RawConnection>(
+        port, "127.0." + std::to_string(1 + i / 100) + "." + std::to_string(1 + i / 10 % 10)));
     ASSERT_TRUE(tricklers.back()->Send(std::string(kProbeLine) + "Host: 127.0.0.1\r\n")) << i;
   }
   std::atomic<bool> done{false};
@@ -243,6 +245,59 @@ TEST_F(HttpLimitsTest, TricklingClientsDelayNoOtherClient) {
   int stillOpen = 0;
   for (auto& connection : tricklers) stillOpen += connection->Send("X") && !connection->ClosedWithin(1ms);
   EXPECT_EQ(stillOpen, 300);
+}
+
+// The head of a request that never ends: the connection waits for the rest.
+std::unique_ptr<RawConnection> Waiting(int port, const std::string& source) {
+  auto connection = std::make_unique<RawConnection>(port, source);
+  connection->Send(std::string(kProbeLine) + "Host: 127.0.0.1\r\n");
+  return connection;
+}
+
+int StillOpen(std::vector<std::unique_ptr<RawConnection>>& connections) {
+  int open = 0;
+  for (auto& connection : connections) open += connection->Connected() && !connection->ClosedWithin(1ms);
+  return open;
+}
+
+TEST_F(HttpLimitsTest, AClientWithManyAddressesOfOneNetworkTakesOnlyThatNetworksShare) {
+  refsvc::Options options = refsvc_test::WithControls();
+  options.http.requestDeadline = 120s;  // none is closed for its deadline during the test
+  Start(options);
+  const int port = service_->Port();
+  // 32 connections (each address's bound) from each of 34 addresses of 127.0.1.0/24:
+  // more than the 1,000 in all, were they not bound per network.
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int address = 1; address <= 34; ++address) {
+    for (int i = 0; i < 32; ++i) held.push_back(Waiting(port, "127.0.1." + std::to_string(address)));
+  }
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(StillOpen(held), 128);
+  // Another client is answered at once while they are held.
+  httplib::Client client = Client();
+  client.set_read_timeout(3, 0);
+  const auto answer = client.Get(
+      "/access/api/web-account.php?method=get_account_id&reg_email=alice%40example.test&reg_id=ALICE1");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, refsvc_test::kAlice);
+  EXPECT_EQ(StillOpen(held), 128);
+}
+
+TEST_F(HttpLimitsTest, ConnectionsOpenedSideBySideStayWithinTheAddressBound) {
+  const int port = service_->Port();
+  // Opened from several threads at once, so that the event threads accept them side
+  // by side.
+  std::vector<std::unique_ptr<RawConnection>> held(48);
+  std::vector<std::thread> openers;
+  for (int t = 0; t < 4; ++t) {
+    openers.emplace_back([&held, port, t] {
+      for (int i = t; i < 48; i += 4) held[i] = Waiting(port, "127.0.0.7");
+    });
+  }
+  for (std::thread& opener : openers) opener.join();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(StillOpen(held), 32);
 }
 
 TEST(HttpLayer, ServesTlsWithTheGivenCertificateAndKey) {

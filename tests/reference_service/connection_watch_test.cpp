@@ -1,0 +1,71 @@
+// The connection watch's bounds per address and per network, the places MayAccept
+// takes before the library starts a connection, and the addresses exempt from both.
+#include "reference_service/connection_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using refsvc::ConnectionWatch;
+
+const ConnectionWatch::Clock::time_point kStart{};
+
+bool Proxy(const std::string& address) { return address == "127.0.0.1"; }
+
+TEST(ConnectionWatch, BoundsEachAddressAndEachNetwork) {
+  ConnectionWatch watch(2, 3, 5s, Proxy);
+  EXPECT_TRUE(watch.MayAccept("192.0.2.1", kStart));
+  EXPECT_TRUE(watch.MayAccept("192.0.2.1", kStart));
+  EXPECT_FALSE(watch.MayAccept("192.0.2.1", kStart)) << "the address's bound";
+  EXPECT_TRUE(watch.MayAccept("192.0.2.2", kStart));
+  EXPECT_FALSE(watch.MayAccept("192.0.2.3", kStart)) << "the /24's bound";
+  EXPECT_TRUE(watch.MayAccept("192.0.3.1", kStart)) << "another /24";
+  // IPv6: /64 for the address, /48 for the network.
+  EXPECT_TRUE(watch.MayAccept("2001:db8:1:1::1", kStart));
+  EXPECT_TRUE(watch.MayAccept("2001:db8:1:1::2", kStart));
+  EXPECT_FALSE(watch.MayAccept("2001:db8:1:1::3", kStart)) << "the /64's bound";
+  EXPECT_TRUE(watch.MayAccept("2001:db8:1:2::1", kStart));
+  EXPECT_FALSE(watch.MayAccept("2001:db8:1:3::1", kStart)) << "the /48's bound";
+  // A trusted proxy is bound by neither, and counts against neither.
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_TRUE(watch.MayAccept("127.0.0.1", kStart));
+    watch.Opened(reinterpret_cast<const void*>(0x100 + i), -1, "127.0.0.1", kStart);
+  }
+  EXPECT_EQ(watch.OpenFromNetworkOf("127.0.0.2"), 0);
+  EXPECT_TRUE(watch.MayAccept("127.0.0.2", kStart));
+}
+
+TEST(ConnectionWatch, APlaceTakenAtAcceptIsHandedOnOrGivenBack) {
+  ConnectionWatch watch(1, 8, 5s, nullptr);
+  int connection = 0;
+  // Taken at accept: a second accept before the first connection starts is refused.
+  ASSERT_TRUE(watch.MayAccept("192.0.2.1", kStart));
+  EXPECT_FALSE(watch.MayAccept("192.0.2.1", kStart));
+  watch.Opened(&connection, -1, "192.0.2.1", kStart);
+  EXPECT_EQ(watch.OpenFrom("192.0.2.1"), 1) << "the place is handed on, not counted twice";
+  watch.ShutDownOverdue(kStart + 3s);
+  EXPECT_EQ(watch.OpenFrom("192.0.2.1"), 1) << "an open connection keeps its place";
+  watch.Closed(&connection);
+  EXPECT_EQ(watch.OpenFrom("192.0.2.1"), 0);
+  EXPECT_EQ(watch.OpenFromNetworkOf("192.0.2.1"), 0);
+
+  // Never started: the place comes back once the reservation has lapsed, not before.
+  ASSERT_TRUE(watch.MayAccept("192.0.2.1", kStart));
+  watch.ShutDownOverdue(kStart + 1s);
+  EXPECT_FALSE(watch.MayAccept("192.0.2.1", kStart + 1s));
+  watch.ShutDownOverdue(kStart + 3s);
+  EXPECT_EQ(watch.OpenFromNetworkOf("192.0.2.1"), 0);
+  EXPECT_TRUE(watch.MayAccept("192.0.2.1", kStart + 3s));
+  // Started after its reservation lapsed: counted again, and freed once when closed.
+  watch.ShutDownOverdue(kStart + 6s);
+  watch.Opened(&connection, -1, "192.0.2.1", kStart + 6s);
+  EXPECT_EQ(watch.OpenFrom("192.0.2.1"), 1);
+  watch.Closed(&connection);
+  EXPECT_EQ(watch.OpenFrom("192.0.2.1"), 0);
+}
+
+}  // namespace
