@@ -1,11 +1,13 @@
 #pragma once
 // Command line of quillory-reference-service.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "reference_service/http_server.h"
+#include "reference_service/request_journal.h"
 
 namespace refsvc {
 
@@ -18,6 +20,7 @@ struct Options {
   std::string databasePath = kDefaultDatabasePath;
   std::string seedPath;
   std::string journalPath;
+  std::uint64_t journalMaxBytes = kDefaultJournalMaxBytes;  // the journal and its .1 together
   std::string installerPath;
   std::string currentVersion;  // overrides the stored version when not empty
   std::string tlsCertificatePath;

@@ -43,7 +43,7 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   if (!options_.installerPath.empty() && !std::ifstream(options_.installerPath, std::ios::binary)) {
     throw std::runtime_error("cannot read installer file " + options_.installerPath);
   }
-  if (!options_.journalPath.empty()) journal_ = std::make_unique<RequestJournal>(options_.journalPath);
+  if (!options_.journalPath.empty()) journal_ = std::make_unique<RequestJournal>(options_.journalPath, options_.journalMaxBytes);
   if (options_.testControls) controls_ = std::make_unique<TestControls>();
   std::string proxyError;
   if (!clients_.Trust(options_.trustedProxies, proxyError)) throw std::runtime_error(proxyError);

@@ -8,6 +8,7 @@
 
 #include "reference_service/base64.h"
 #include "reference_service/credential_hash.h"
+#include "reference_service/request_journal.h"
 #include "reference_service/sqlite_handle.h"
 #include "reference_service/storage.h"
 #include "test_service.h"
@@ -268,6 +269,32 @@ TEST_F(ApiTest, JournalHoldsEachRequestTargetAsSent) {
   expected.replace(expected.find("reg_id=ALICE1"), 13, "reg_id=<redacted>");
   expected.replace(expected.find("account_id=alice-account"), 24, "account_id=<redacted>");
   EXPECT_EQ(refsvc_test::ReadFile(dir_.File("journal.txt")), expected);
+}
+
+TEST_F(ApiTest, JournalStaysWithinItsBoundAndCutsLongTargets) {
+  refsvc::Options options = refsvc_test::WithControls();
+  options.journalMaxBytes = 16 * 1024;
+  Start(options);
+  // Twice the bound in lines: the journal turns over, older lines go, every request is
+  // answered.
+  const std::string padded = "/access/internet-check.php?pad=" + std::string(8000, 'p');
+  for (int i = 0; i < 32; ++i) {
+    const auto answer = Client().Get((padded + "&n=" + std::to_string(i)).c_str());
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << i;
+  }
+  const auto last = Client().Get("/access/internet-check.php?last=1");
+  ASSERT_TRUE(last && last->status == 200);
+  const std::string current = refsvc_test::ReadFile(dir_.File("journal.txt"));
+  const std::string older = refsvc_test::ReadFile(dir_.File("journal.txt.1"));
+  EXPECT_FALSE(older.empty()) << "it has turned over";
+  EXPECT_LE(current.size() + older.size(), 16u * 1024);
+  const std::string lastLine = "/access/internet-check.php?last=1\n";
+  ASSERT_GE(current.size(), lastLine.size());
+  EXPECT_EQ(current.substr(current.size() - lastLine.size()), lastLine);
+  // Each long target is cut to its first KiB.
+  const std::string line = older.substr(0, older.find('\n'));
+  EXPECT_EQ(line, padded.substr(0, refsvc::kJournalTargetBytes) + refsvc::kJournalCutMark);
 }
 
 std::string SignIn(ApiTest& test, const std::string& id, int expectedStatus = 200) {
