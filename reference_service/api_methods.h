@@ -21,13 +21,21 @@ struct Answer {
   int status = 200;
   // For get_account_id with an e-mail and ID: whether they matched an account.
   IdCheck idCheck = IdCheck::kMatch;
+  int retryAfterSeconds = 0;  // a Retry-After header when not 0
 };
+
+class WriteBudget;
 
 // The program of the same build: an update is offered only when a newer one is set.
 inline constexpr char kDefaultCurrentVersion[] = QUILLORY_VERSION_TEXT;
 
 // "/access/api/quillory.php": sites, page identification, browser descriptions, items.
-Answer HandleQuilloryMethod(Storage& storage, const QueryParams& params, std::int64_t nowUtc);
+// An item's texts past their bounds (kMaxSiteNameBytes and the others) answer 413; an
+// insertion or a metadata write past the account's budget in `accountWrites` (by its
+// account key; null: none) 429, an insertion into an account that holds its most items
+// 507. Nothing is stored then.
+Answer HandleQuilloryMethod(Storage& storage, WriteBudget* accountWrites, const QueryParams& params,
+                            std::int64_t nowUtc);
 // "/access/api/web-account.php": get_account_id.
 Answer HandleWebAccountMethod(Storage& storage, const QueryParams& params);
 // "/access/api/web-logs.php": insert_log.

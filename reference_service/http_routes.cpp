@@ -31,6 +31,7 @@ std::int64_t NowUtc() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void Reply(HttpResponse& response, const Answer& answer) {
   response.status = answer.status;
+  if (answer.retryAfterSeconds > 0) response.SetHeader("Retry-After", std::to_string(answer.retryAfterSeconds));
   response.SetContent(answer.body, answer.contentType.c_str());
 }
 
@@ -229,8 +230,8 @@ void RegisterRoutes(HttpServer& server, Storage& storage, const RouteSettings& s
     if (response.status == 404 && response.body.empty()) response.SetContent(NotFoundPage(), kHtmlType);
   });
 
-  server.Get("/access/api/quillory.php", [&storage](const Request& request, Response& response) {
-    Reply(response, HandleQuilloryMethod(storage, request.params, NowUtc()));
+  server.Get("/access/api/quillory.php", [&storage, budgets](const Request& request, Response& response) {
+    Reply(response, HandleQuilloryMethod(storage, &budgets.accountWrites, request.params, NowUtc()));
   });
   server.Get("/access/api/web-account.php", [&storage, &guard, &clients](const Request& request, Response& response) {
     SignInByMethod(storage, guard, ClientOf(clients, request), request, response);

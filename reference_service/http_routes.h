@@ -13,10 +13,11 @@ class Storage;
 class TestControls;
 class WriteBudget;
 
-// Budgets of the writes that need no account.
+// Budgets of the writes that need no account, and of each account's item writes.
 struct WriteBudgets {
   WriteBudget& remoteLog;
   WriteBudget& installationReports;
+  WriteBudget& accountWrites;
 };
 
 struct RouteSettings {

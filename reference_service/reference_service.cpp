@@ -32,6 +32,7 @@ int UsableProcessors() {
 
 ReferenceService::ReferenceService(const Options& options) : options_(options) {
   storage_ = std::make_unique<Storage>(options_.databasePath);
+  storage_->LimitItemsPerAccount(options_.maxItemsPerAccount);
   if (!options_.seedPath.empty()) {
     const SeedData seed = LoadSeedFile(options_.seedPath);
     try {
@@ -52,6 +53,7 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   guard_ = std::make_unique<SignInGuard>(limits, options_.throttleClock);
   logBudget_ = std::make_unique<WriteBudget>(kRemoteLogBudget, options_.throttleClock);
   reportBudget_ = std::make_unique<WriteBudget>(kInstallationReportBudget, options_.throttleClock);
+  accountWriteBudget_ = std::make_unique<WriteBudget>(options_.accountWrites, options_.throttleClock);
 
   HttpLimits http = options_.http;
   // Handlers wait for an ID check place; the pool is large enough that, with every
@@ -62,7 +64,7 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   // A trusted proxy carries many clients' connections; it bounds each client's itself.
   server_->ExemptFromAddressLimit([this](const std::string& address) { return clients_.IsTrusted(address); });
   RegisterRoutes(*server_, *storage_, RouteSettings{options_.installerPath, options_.currentVersion},
-                 journal_.get(), controls_.get(), *guard_, clients_, WriteBudgets{*logBudget_, *reportBudget_});
+                 journal_.get(), controls_.get(), *guard_, clients_, WriteBudgets{*logBudget_, *reportBudget_, *accountWriteBudget_});
   if (controls_) {
     RegisterTestRoutes(*server_, *storage_, *controls_,
                        ControlGuard{&boundPort_, options_.tlsCertificatePath.empty() ? "http" : "https"});

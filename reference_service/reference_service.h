@@ -62,6 +62,7 @@ class ReferenceService {
   std::unique_ptr<SignInGuard> guard_;
   std::unique_ptr<WriteBudget> logBudget_;
   std::unique_ptr<WriteBudget> reportBudget_;
+  std::unique_ptr<WriteBudget> accountWriteBudget_;
   std::atomic<int> boundPort_{0};  // read by the test controls' Host check
   std::unique_ptr<HttpServer> server_;
   std::optional<SeedSummary> seedMerged_;

@@ -131,6 +131,14 @@ SeedItem ParseItem(const json& value, const std::string& where) {
     // Written only once checked: a checked record holds no nesting to recurse into.
     if (metadata->is_object()) item.metadata = record.dump();
   }
+  // Within what the service takes from the program, which writes the metadata back with
+  // every key it knows (a few hundred bytes more than a short record).
+  if (item.siteName.size() > kMaxSiteNameBytes || item.siteItemId.size() > kMaxSiteItemIdBytes) {
+    Fail(where, "site_name and site_item_id may take at most " + std::to_string(kMaxSiteItemIdBytes) + " bytes each");
+  }
+  if (item.metadata.size() > kMaxSeedMetadataBytes) {
+    Fail(where + ".metadata", "may take at most " + std::to_string(kMaxSeedMetadataBytes) + " bytes");
+  }
   return item;
 }
 

@@ -123,7 +123,24 @@ std::string Storage::InsertItem(const std::string& accountId, const std::string&
                                 std::int64_t nowUtc) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (auto existing = FindItemLocked(accountId, siteName, siteItemId)) return existing->itemId;
-  return InsertItemLocked(TokenKey(accountId), siteType, siteName, siteItemId, nowUtc, std::string());
+  const std::string accountKey = TokenKey(accountId);
+  SqliteStatement count(db_, "SELECT COUNT(*) FROM items WHERE account_key = ?1");
+  count.Bind(1, accountKey);
+  if (count.Step() && count.Int(0) >= static_cast<std::int64_t>(maxItemsPerAccount_)) return std::string();
+  return InsertItemLocked(accountKey, siteType, siteName, siteItemId, nowUtc, std::string());
+}
+
+std::optional<std::string> Storage::AccountKeyOfItem(const std::string& itemId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  SqliteStatement query(db_, "SELECT account_key FROM items WHERE item_key = ?1");
+  query.Bind(1, TokenKey(itemId));
+  if (!query.Step()) return std::nullopt;
+  return query.Text(0);
+}
+
+void Storage::LimitItemsPerAccount(std::size_t items) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  maxItemsPerAccount_ = items;
 }
 
 std::string Storage::InsertItemLocked(const std::string& accountKey, const std::string& siteType,

@@ -97,6 +97,16 @@ inline constexpr std::size_t kMaxInstallationReportBytes = 2048;
 inline constexpr std::size_t kKeptRemoteLogEntries = 10000;
 inline constexpr std::size_t kKeptInstallationReports = 10000;
 
+// What one account may store through the service: the texts of an item, and how many
+// items. The program's own texts are far below these (a site item id is a page's id, its
+// metadata a few short texts; see seed_metadata.h).
+inline constexpr std::size_t kMaxSiteNameBytes = 1024;
+inline constexpr std::size_t kMaxSiteItemIdBytes = 1024;
+inline constexpr std::size_t kMaxMetadataBytes = 4096;
+inline constexpr std::size_t kMaxItemsPerAccount = 10000;
+// A seed's metadata leaves room for the program's own keys and escapes within the bound.
+inline constexpr std::size_t kMaxSeedMetadataBytes = kMaxMetadataBytes - 1024;
+
 // How e-mail addresses and IDs are compared: e-mail without regard to letter case,
 // IDs upper-cased like the client's ID box does.
 std::string NormalizeEmail(std::string email);
@@ -146,10 +156,14 @@ class Storage {
   std::optional<Item> FindItem(const std::string& accountId, const std::string& siteName,
                                const std::string& siteItemId);
   // Adds the item, or gives the id of the account's item with the same site name and
-  // site item id (its insertion time stays).
+  // site item id (its insertion time stays). Empty, and nothing stored, when the account
+  // holds its most items already (LimitItemsPerAccount).
   std::string InsertItem(const std::string& accountId, const std::string& siteType,
                          const std::string& siteName, const std::string& siteItemId,
                          std::int64_t nowUtc);
+  // The key of the account the item belongs to; nullopt when there is no such item.
+  std::optional<std::string> AccountKeyOfItem(const std::string& itemId);
+  void LimitItemsPerAccount(std::size_t items);
   bool DeleteItem(const std::string& itemId);
   bool UpdateItemMetadata(const std::string& itemId, const std::string& metadata);
   std::vector<Item> ItemsOf(const std::string& accountId);
@@ -187,6 +201,7 @@ class Storage {
   std::mutex mutex_;
   std::size_t keptLogEntries_ = kKeptRemoteLogEntries;
   std::size_t keptReports_ = kKeptInstallationReports;
+  std::size_t maxItemsPerAccount_ = kMaxItemsPerAccount;
   const std::string path_;
   SqliteConnection db_;
 };

@@ -20,6 +20,8 @@ class WriteBudget {
 
   // True, and counted, when the client may write once more.
   bool Take(const std::string& clientAddress);
+  // The same for a key that is no address (an account's key), taken as it is.
+  bool TakeKey(const std::string& key);
   int RetryAfterSeconds() const { return static_cast<int>(limits_.block.count()); }
 
  private:

@@ -105,6 +105,9 @@ TEST(Seed, ItemTimesAndMetadataMustBeWhatTheClientReads) {
       {R"("metadata": "[\"IN_COLLECTION\"]")", "metadata: must be a JSON object"},
       {R"("metadata": "null")", "metadata: must be a JSON object"},
       {R"("metadata": 5)", "metadata: must be a text or an object"},
+      // Within what the service takes back from the program.
+      {R"("metadata": {"title": ")" + std::string(3072 - 12, 't') + R"("})", ""},
+      {R"("metadata": {"title": ")" + std::string(3073 - 12, 't') + R"("})", "metadata: may take at most 3072 bytes"},
   };
   for (const auto& c : cases) {
     try {

@@ -225,6 +225,94 @@ TEST_F(ApiTest, MalformedRequestsAre400WithTheReasonAndChangeNothing) {
   EXPECT_TRUE(Data().RemoteLogEntries().empty());
 }
 
+TEST_F(ApiTest, AnItemsTextsPastTheirBoundsAre413AndStoreNothing) {
+  const std::string itemId = Api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "media"},
+                                  {"site_name", "Films"}, {"site_item_id", "x"}});
+  ASSERT_FALSE(itemId.empty());
+  const std::size_t items = Data().ItemsOf(kAlice).size();
+  const auto insert = [](const std::string& name, const std::string& id) {
+    return "/access/api/quillory.php" + Query({{"method", "insert_item"}, {"account_id", kAlice},
+                                               {"site_type", "store"}, {"site_name", name}, {"site_item_id", id}});
+  };
+  const auto metadata = [&itemId](const std::string& text) {
+    return "/access/api/quillory.php" + Query({{"method", "update_item_metadata"}, {"item_id", itemId},
+                                               {"metadata", text}});
+  };
+  const struct {
+    const char* what;
+    std::string target;
+    int status;
+  } cases[] = {
+      {"site name of 1 KiB", insert(std::string(1024, 'n'), "1"), 200},
+      {"site name of 1 KiB + 1", insert(std::string(1025, 'n'), "2"), 413},
+      {"site item id of 1 KiB", insert("Shop", std::string(1024, 'i')), 200},
+      {"site item id of 1 KiB + 1", insert("Shop", std::string(1025, 'i')), 413},
+      {"metadata of 4 KiB + 1", metadata("{\"title\":\"" + std::string(4097 - 12, 't') + "\"}"), 413},
+      {"metadata of 4 KiB", metadata("{\"title\":\"" + std::string(4096 - 12, 't') + "\"}"), 200},
+  };
+  for (const auto& c : cases) {
+    const auto answer = Client().Get(c.target.c_str());
+    ASSERT_TRUE(answer) << c.what;
+    EXPECT_EQ(answer->status, c.status) << c.what;
+  }
+  EXPECT_EQ(Data().ItemsOf(kAlice).size(), items + 2) << "the two at their bounds, none past them";
+  EXPECT_EQ(Data().FindItem(itemId)->metadata.size(), 4096u);
+}
+
+TEST_F(ApiTest, AnAccountHoldsItsMostItemsAndNoMore) {
+  const std::size_t items = Data().ItemsOf(kAlice).size();
+  refsvc::Options options = refsvc_test::WithControls();
+  options.maxItemsPerAccount = items + 2;
+  Start(options);
+  const auto insert = [this](const std::string& account, const std::string& id) {
+    return Client().Get(("/access/api/quillory.php" + Query({{"method", "insert_item"}, {"account_id", account},
+                                                             {"site_type", "store"}, {"site_name", "Shop"},
+                                                             {"site_item_id", id}})).c_str());
+  };
+  const auto first = insert(kAlice, "cap-1");
+  ASSERT_TRUE(first && first->status == 200 && !first->body.empty());
+  ASSERT_EQ(insert(kAlice, "cap-2")->status, 200);
+  const auto full = insert(kAlice, "cap-3");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->status, 507);
+  EXPECT_EQ(Data().ItemsOf(kAlice).size(), items + 2);
+  EXPECT_FALSE(Data().FindItem(kAlice, "Shop", "cap-3"));
+  // An item it has is still found; another account is not held back.
+  EXPECT_EQ(insert(kAlice, "cap-1")->body, first->body);
+  EXPECT_EQ(insert(kBob, "cap-3")->status, 200);
+}
+
+TEST_F(ApiTest, AnAccountsWritesPastItsBudgetAre429AndStoreNothing) {
+  refsvc::Options options = refsvc_test::WithControls();
+  options.accountWrites.maxFailures = 3;
+  Start(options);
+  const std::string itemId = Api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "media"},
+                                  {"site_name", "Films"}, {"site_item_id", "budget"}});
+  ASSERT_FALSE(itemId.empty());
+  const auto write = [this](const std::string& id, const std::string& text) {
+    return Client().Get(("/access/api/quillory.php" +
+                         Query({{"method", "update_item_metadata"}, {"item_id", id}, {"metadata", text}})).c_str());
+  };
+  ASSERT_EQ(write(itemId, "{\"a\":1}")->status, 200);
+  ASSERT_EQ(write(itemId, "{\"a\":2}")->status, 200);
+  const auto refused = write(itemId, "{\"a\":3}");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_EQ(refused->get_header_value("Retry-After"), "60");
+  EXPECT_EQ(Data().FindItem(itemId)->metadata, "{\"a\":2}");
+  const auto insert = Client().Get(("/access/api/quillory.php" +
+                                    Query({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"},
+                                           {"site_name", "Shop"}, {"site_item_id", "late"}})).c_str());
+  ASSERT_TRUE(insert);
+  EXPECT_EQ(insert->status, 429);
+  EXPECT_FALSE(Data().FindItem(kAlice, "Shop", "late"));
+  // Reads go on, and another account has a budget of its own.
+  EXPECT_EQ(Api({{"method", "get_item_id"}, {"account_id", kAlice}, {"site_name", "Films"}, {"site_item_id", "budget"}}),
+            itemId);
+  EXPECT_FALSE(Api({{"method", "insert_item"}, {"account_id", kBob}, {"site_type", "store"}, {"site_name", "Shop"},
+                    {"site_item_id", "1"}}).empty());
+}
+
 TEST_F(ApiTest, ValuesThatLookLikeSqlAreKeptAndMatchedAsPlainText) {
   const std::string quote = "x' OR '1'='1";
   const std::string statement = "1'); DROP TABLE items; --";
