@@ -34,7 +34,9 @@ bool RequestJournal::Open(bool truncate) {
   file_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0600);
   if (file_ < 0) return false;
   struct stat status {};
-  size_ = fstat(file_, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+  const bool known = fstat(file_, &status) == 0;
+  size_ = known ? static_cast<std::uint64_t>(status.st_size) : 0;
+  regular_ = known && S_ISREG(status.st_mode);  // a device or a pipe is not turned over
   return true;
 }
 
@@ -48,7 +50,7 @@ bool RequestJournal::Append(const std::string& target) {
   if (target.size() > kJournalTargetBytes) line += kJournalCutMark;
   line += '\n';
   std::lock_guard<std::mutex> lock(mutex_);
-  if (size_ > 0 && size_ + line.size() > halfBytes_) {
+  if (regular_ && size_ > 0 && size_ + line.size() > halfBytes_) {
     // The older half goes; the file begins anew.
     close(file_);
     file_ = -1;

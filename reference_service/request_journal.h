@@ -41,6 +41,7 @@ class RequestJournal {
   std::mutex mutex_;
   int file_ = -1;
   std::uint64_t size_ = 0;
+  bool regular_ = false;
 };
 
 }  // namespace refsvc

@@ -1,6 +1,7 @@
 // The service methods over HTTP, as the client sends them.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <ctime>
 #include <regex>
@@ -383,6 +384,22 @@ TEST_F(ApiTest, JournalStaysWithinItsBoundAndCutsLongTargets) {
   // Each long target is cut to its first KiB.
   const std::string line = older.substr(0, older.find('\n'));
   EXPECT_EQ(line, padded.substr(0, refsvc::kJournalTargetBytes) + refsvc::kJournalCutMark);
+}
+
+TEST_F(ApiTest, DatabaseItsLogAndTheJournalAreTheOwnersAlone) {
+  const mode_t before = umask(022);  // what a login shell commonly gives
+  refsvc::Options options = refsvc_test::WithControls();
+  options.databasePath = dir_.File("private.sqlite3").string();
+  options.journalPath = dir_.File("private-journal.txt").string();
+  Start(options);
+  umask(before);
+  ASSERT_FALSE(Api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"}, {"site_name", "Shop"},
+                    {"site_item_id", "1"}}).empty());
+  for (const char* name : {"private.sqlite3", "private.sqlite3-wal", "private.sqlite3-shm", "private-journal.txt"}) {
+    struct stat status {};
+    ASSERT_EQ(stat(dir_.File(name).c_str(), &status), 0) << name;
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << name;
+  }
 }
 
 std::string SignIn(ApiTest& test, const std::string& id, int expectedStatus = 200) {
