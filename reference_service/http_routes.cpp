@@ -81,11 +81,19 @@ bool WriteRefused(WriteBudget& budget, const std::string& client, std::size_t si
   return true;
 }
 
+// What the installer's plug-in reports (plugin/README.md, Upload_Info). Anything else in
+// a report's query is not kept: a client could put an account id or an ID there, which
+// would then lie in the database in the clear.
+constexpr const char* kInstallationReportKeys[] = {"access", "action", "program", "version",
+                                                   "major",  "minor",  "os",      "os_timestamp"};
+
 void RecordInstallationReport(Storage& storage, WriteBudget& budget, const std::string& client,
                               const HttpRequest& request, HttpResponse& response) {
   nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
   for (const auto& [key, value] : request.params) {
-    if (!parameters.contains(key)) parameters[key] = value;
+    bool known = false;
+    for (const char* reported : kInstallationReportKeys) known = known || key == reported;
+    if (known && !parameters.contains(key)) parameters[key] = value;
   }
   std::string text = parameters.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   if (WriteRefused(budget, client, text.size(), kMaxInstallationReportBytes, response)) return;

@@ -67,10 +67,10 @@ TEST_F(WriteBudgetTest, EntriesAtTheirSizeAreStoredAndJustPastItRefused) {
   ASSERT_EQ(Data().RemoteLogEntries().size(), 1u);
   EXPECT_EQ(Data().RemoteLogEntries()[0].message.size(), message);
 
-  // A report is stored as a JSON object: {"p":"..."} is 8 bytes besides the value.
-  const std::size_t value = refsvc::kMaxInstallationReportBytes - 8;
-  EXPECT_EQ(Client().Get(("/accessInfo.php?p=" + std::string(value, 'r')).c_str())->status, 200);
-  EXPECT_EQ(Client().Get(("/accessInfo.php?p=" + std::string(value + 1, 'r')).c_str())->status, 413);
+  // A report is stored as a JSON object: {"program":"..."} is 14 bytes besides the value.
+  const std::size_t value = refsvc::kMaxInstallationReportBytes - 14;
+  EXPECT_EQ(Client().Get(("/accessInfo.php?program=" + std::string(value, 'r')).c_str())->status, 200);
+  EXPECT_EQ(Client().Get(("/accessInfo.php?program=" + std::string(value + 1, 'r')).c_str())->status, 413);
   EXPECT_EQ(Data().InstallationReports().size(), 1u);
 }
 
