@@ -240,8 +240,13 @@ void HttpServer::Run() {
   if (!self.certificate.empty()) flags |= MHD_USE_TLS;
   // The connection's memory pool holds the request line and headers (and the answer's
   // headers): twice the head limit lets this layer answer a head just past the limit with
-  // its own 431, and the library answers anything larger with 414 or 431 by itself.
-  const std::size_t pool = 2 * self.limits.maxHeadBytes + 8 * 1024;
+  // its own 431, and the library answers anything larger with 414 or 431 by itself. The
+  // library also keeps a record of each query parameter in it (MHD_get_connection_values),
+  // so it has room for a target within its limit made only of parameters ("a&a&…"); such
+  // a request that found no room would get no answer at all.
+  constexpr std::size_t kParameterRecordBytes = 64;
+  const std::size_t pool =
+      2 * self.limits.maxHeadBytes + 8 * 1024 + self.limits.maxTargetBytes / 2 * kParameterRecordBytes;
   MHD_OptionItem tls[] = {
       {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(self.key.c_str())},
       {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(self.certificate.c_str())},

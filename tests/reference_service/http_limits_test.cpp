@@ -60,6 +60,12 @@ TEST_F(HttpLimitsTest, RequestHeadsAtTheLimitAreServedAndJustPastItRefused) {
   const auto withTarget = [&](std::size_t bytes) {
     return "GET " + targetStart + std::string(bytes - targetStart.size(), 't') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   };
+  // Each parameter takes room of its own in the library's memory pool.
+  const auto withParameters = [](int count) {
+    std::string target = "/access/internet-check.php?";
+    for (int i = 0; i < count; ++i) target += "a&";
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  };
   struct Case {
     const char* what;
     std::string request;
@@ -68,6 +74,8 @@ TEST_F(HttpLimitsTest, RequestHeadsAtTheLimitAreServedAndJustPastItRefused) {
   const Case cases[] = {
       {"target of 8 KiB", withTarget(8 * 1024), 200},
       {"target of 8 KiB + 1", withTarget(8 * 1024 + 1), 414},
+      {"target of 4,000 parameters", withParameters(4000), 200},
+      {"target of 4,096 parameters", withParameters(4096), 414},
       {"head of 16 KiB", HeadOfSize(16 * 1024), 200},
       {"head of 16 KiB + 1", HeadOfSize(16 * 1024 + 1), 431},
       {"100 header lines", HeadWithLines(100), 200},
