@@ -35,6 +35,12 @@ sed -e "s|listen 443 ssl;|listen 127.0.0.1:$nginx_port ssl;|" -e '/listen \[::\]
     -e "s|server 127.0.0.1:8421;|server 127.0.0.1:$service_port;|" \
     -e "s|/etc/ssl/certs/quillory.example.org.pem|$work/cert.pem|" \
     -e "s|/etc/ssl/private/quillory.example.org.key|$work/key.pem|" "$deploy_conf" >"$work/quillory.conf"
+# The file's client map, read from a query parameter in place of the peer's address (a
+# test has only ::1 for an IPv6 source): each sample address must give its /64.
+map_port=$(free_port)
+sed -n '/^map \$remote_addr \$quillory_client {/,/^}/p' "$deploy_conf" |
+  sed -e 's/^map \$remote_addr \$quillory_client {/map $arg_a $quillory_client_of_arg {/' \
+      -e 's/\$remote_addr;/$arg_a;/' >"$work/client_map.conf"
 mkdir -p "$work/temp"
 cat >"$work/nginx.conf" <<CONF
 worker_processes 1;
@@ -49,6 +55,11 @@ http {
   uwsgi_temp_path $work/temp/uwsgi;
   scgi_temp_path $work/temp/scgi;
   include $work/quillory.conf;
+  include $work/client_map.conf;
+  server {
+    listen 127.0.0.1:$map_port;
+    location / { return 200 "\$quillory_client_of_arg"; }
+  }
 }
 CONF
 [ "$(id -u)" -eq 0 ] && sed -i "1i user $(id -un);" "$work/nginx.conf"
@@ -56,6 +67,30 @@ nginx -p "$work" -c "$work/nginx.conf" -g 'daemon off;' 2>"$work/nginx.err" &
 nginx_pid=$!
 base="https://127.0.0.1:$nginx_port"
 for _ in $(seq 100); do curl -sk -o /dev/null "$base/access/internet-check.php" && break; sleep 0.1; done
+
+# Connections and requests are counted per IPv4 address and per IPv6 /64, whichever way
+# nginx writes the address (the longest run of zero groups as "::").
+map_failures=0
+while read -r address key; do
+  got=$(curl -s "http://127.0.0.1:$map_port/?a=$address")
+  [ "$got" = "$key" ] || { echo "  $address gave \"$got\", not $key"; map_failures=$((map_failures + 1)); }
+done <<'SAMPLES'
+192.0.2.7 192.0.2.7
+2001:db8:1:2:3:4:5:6 2001:db8:1:2
+2001:db8:1:2::5 2001:db8:1:2
+2001:db8:1:2:: 2001:db8:1:2
+2001:db8::1 2001:db8:0:0
+2001:db8::1:0:0:1 2001:db8:0:0
+2001:db8:0:0:1:: 2001:db8:0:0
+2001:db8:5::1 2001:db8:5:0
+2001:db8:5::1:2:3 2001:db8:5:0
+2001::1:2:3:4:5 2001:0:0:1
+2001::1 2001:0:0:0
+::1 0:0:0:0
+::1:2:3:4:5 0:0:0:1
+::1:2:3:4:5:6 0:0:1:2
+SAMPLES
+[ "$map_failures" -eq 0 ] && pass "clients keyed by IPv4 address and IPv6 /64" || fail "client keys ($map_failures wrong)"
 
 # Status and body of a GET from a client address.
 get() { curl -sk --interface "$1" -o "$work/body" -w '%{http_code}' "${@:3}" "$base$2"; }
