@@ -360,6 +360,10 @@ RawAnswer RawGet(int port, const std::string& target, const char* source = "127.
 // all inserting one shared item, and logging: every answer must be the right one. Each
 // sends from its own address, as its own client of the remote log's budget.
 TEST_F(ControlsTest, ConcurrentClientsEachGetConsistentAnswers) {
+  // Far more writes to one account than its budget allows a minute: not this test's subject.
+  refsvc::Options options = refsvc_test::WithControls();
+  options.accountWrites.maxFailures = 100000;
+  Start(options);
   constexpr int kThreads = 6;
   constexpr int kRounds = 40;
   std::vector<std::string> sharedIds(kThreads);
