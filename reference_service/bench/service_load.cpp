@@ -182,6 +182,8 @@ int main(int argc, char** argv) {
     options.databasePath = (dir / "bench.sqlite3").string();
     options.seedPath = argv[1];
     options.trustedProxies = {"127.0.0.1"};
+    // The eight users share the demo account; each would have its own write budget.
+    options.accountWrites.maxFailures = kClients * options.accountWrites.maxFailures;
     Figures service;
     {
       refsvc::ReferenceService server(options);
