@@ -24,8 +24,12 @@ void Decrement(std::map<std::string, int>& counts, const std::string& key) {
 }  // namespace
 
 ConnectionWatch::ConnectionWatch(unsigned perAddress, unsigned perNetwork, std::chrono::milliseconds deadline,
-                                 std::function<bool(const std::string&)> exempt)
-    : perAddress_(perAddress), perNetwork_(perNetwork), deadline_(deadline), exempt_(std::move(exempt)) {}
+                                 std::function<bool(const std::string&)> exempt, ConnectionCrowding crowding)
+    : perAddress_(perAddress),
+      perNetwork_(perNetwork),
+      deadline_(deadline),
+      crowding_(crowding),
+      exempt_(std::move(exempt)) {}
 
 bool ConnectionWatch::MayAccept(const std::string& address, Clock::time_point now) {
   if (exempt_ && exempt_(address)) return true;
@@ -98,9 +102,12 @@ int ConnectionWatch::ShutDownOverdue(Clock::time_point now) {
     Release(reservation->second.place);
     reservation = reserved_.erase(reservation);
   }
+  const auto deadline = open_.size() >= crowding_.crowdedAt && crowding_.crowdedDeadline < deadline_
+                            ? crowding_.crowdedDeadline
+                            : deadline_;
   int shut = 0;
   for (auto& [connection, entry] : open_) {
-    if (entry.received || entry.shutDown || now - entry.waitingSince < deadline_) continue;
+    if (entry.received || entry.shutDown || now - entry.waitingSince < deadline) continue;
     // The socket stays open (its owner closes it); reading and writing on it now fail,
     // which the HTTP layer handles as a client gone.
     shutdown(entry.socket, SHUT_RDWR);

@@ -9,12 +9,21 @@
 // is shut down here, and the HTTP layer then closes it as it would any dead socket.
 // Safe from any thread.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 
 namespace refsvc {
+
+// While `crowdedAt` connections or more are open, a connection's deadline is
+// `crowdedDeadline` (when shorter): clients that hold connections without sending
+// requests then give way sooner to those that send them.
+struct ConnectionCrowding {
+  std::size_t crowdedAt = static_cast<std::size_t>(-1);
+  std::chrono::milliseconds crowdedDeadline{0};
+};
 
 class ConnectionWatch {
  public:
@@ -23,7 +32,7 @@ class ConnectionWatch {
   // `exempt`: addresses without a per-address bound (trusted proxies, which carry many
   // clients' connections).
   ConnectionWatch(unsigned perAddress, unsigned perNetwork, std::chrono::milliseconds deadline,
-                  std::function<bool(const std::string&)> exempt);
+                  std::function<bool(const std::string&)> exempt, ConnectionCrowding crowding = ConnectionCrowding());
 
   // Whether a new connection from `address` stays within its address's and its
   // network's bounds; when it does, its place is taken at once (two connections
@@ -69,6 +78,7 @@ class ConnectionWatch {
   const unsigned perAddress_;
   const unsigned perNetwork_;
   const std::chrono::milliseconds deadline_;
+  const ConnectionCrowding crowding_;
   const std::function<bool(const std::string&)> exempt_;
   std::mutex mutex_;
   std::map<const void*, Entry> open_;

@@ -57,7 +57,8 @@ struct HttpServer::Impl {
   Impl(const HttpLimits& given, const TlsFiles& tlsFiles)
       : limits(given),
         watch(given.connectionsPerAddress, given.connectionsPerNetwork, given.requestDeadline,
-              [this](const std::string& address) { return exempt && exempt(address); }) {
+              [this](const std::string& address) { return exempt && exempt(address); },
+              ConnectionCrowding{given.connections / 4 * 3, given.crowdedRequestDeadline}) {
     if (!tlsFiles.certificatePath.empty()) {
       certificate = ReadFileText(tlsFiles.certificatePath);
       key = ReadFileText(tlsFiles.keyPath);

@@ -68,4 +68,20 @@ TEST(ConnectionWatch, APlaceTakenAtAcceptIsHandedOnOrGivenBack) {
   EXPECT_EQ(watch.OpenFrom("192.0.2.1"), 0);
 }
 
+TEST(ConnectionWatch, ACrowdedServiceWaitsLessForARequest) {
+  ConnectionWatch watch(8, 8, 5s, nullptr, refsvc::ConnectionCrowding{3, 1s});
+  int connections[3] = {};
+  const auto open = [&](int count) {
+    for (int i = 0; i < count; ++i) watch.Opened(&connections[i], -1, "192.0.2." + std::to_string(i), kStart);
+  };
+  open(2);
+  EXPECT_EQ(watch.ShutDownOverdue(kStart + 2s), 0) << "two open: the usual deadline";
+  EXPECT_EQ(watch.ShutDownOverdue(kStart + 5s), 2);
+  for (int i = 0; i < 2; ++i) watch.Closed(&connections[i]);
+  open(3);
+  watch.RequestReceived(&connections[2]);  // being answered: no deadline
+  EXPECT_EQ(watch.ShutDownOverdue(kStart + 900ms), 0);
+  EXPECT_EQ(watch.ShutDownOverdue(kStart + 1s), 2) << "three open: the crowded deadline";
+}
+
 }  // namespace

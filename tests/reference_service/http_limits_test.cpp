@@ -190,6 +190,7 @@ TEST_F(HttpLimitsTest, ConnectionsAreBoundPerAddressAndInAll) {
   refsvc::Options options = refsvc_test::WithControls();
   options.http.connectionsPerAddress = 3;
   options.http.connections = 6;
+  options.http.crowdedRequestDeadline = options.http.requestDeadline;  // all stay open while counted
   Start(options);
   const int port = service_->Port();
   std::vector<std::unique_ptr<RawConnection>> open;
