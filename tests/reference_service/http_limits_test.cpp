@@ -271,7 +271,8 @@ int StillOpen(std::vector<std::unique_ptr<RawConnection>>& connections) {
 
 TEST_F(HttpLimitsTest, AClientWithManyAddressesOfOneNetworkTakesOnlyThatNetworksShare) {
   refsvc::Options options = refsvc_test::WithControls();
-  options.http.requestDeadline = 120s;  // none is closed for its deadline during the test
+  options.http.requestDeadline = 120s;  // none is closed for its deadline or idleness during the test
+  options.http.idleSeconds = 120;
   Start(options);
   const int port = service_->Port();
   // 32 connections (each address's bound) from each of 34 addresses of 127.0.1.0/24:
@@ -280,8 +281,14 @@ TEST_F(HttpLimitsTest, AClientWithManyAddressesOfOneNetworkTakesOnlyThatNetworks
   for (int address = 1; address <= 34; ++address) {
     for (int i = 0; i < 32; ++i) held.push_back(Waiting(port, "127.0.1." + std::to_string(address)));
   }
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(StillOpen(held), 128);
+  // Those past the bound are closed as soon as they are accepted (a slow build takes a
+  // while to get through them all).
+  int open = StillOpen(held);
+  for (int pass = 0; pass < 20 && open > 128; ++pass) {
+    std::this_thread::sleep_for(250ms);
+    open = StillOpen(held);
+  }
+  EXPECT_EQ(open, 128);
   // Another client is answered at once while they are held.
   httplib::Client client = Client();
   client.set_read_timeout(3, 0);
@@ -305,8 +312,12 @@ TEST_F(HttpLimitsTest, ConnectionsOpenedSideBySideStayWithinTheAddressBound) {
     });
   }
   for (std::thread& opener : openers) opener.join();
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(StillOpen(held), 32);
+  int open = StillOpen(held);
+  for (int pass = 0; pass < 20 && open > 32; ++pass) {
+    std::this_thread::sleep_for(250ms);
+    open = StillOpen(held);
+  }
+  EXPECT_EQ(open, 32);
 }
 
 TEST(HttpLayer, ServesTlsWithTheGivenCertificateAndKey) {
