@@ -35,12 +35,16 @@ sed -e "s|listen 443 ssl;|listen 127.0.0.1:$nginx_port ssl;|" -e '/listen \[::\]
     -e "s|server 127.0.0.1:8421;|server 127.0.0.1:$service_port;|" \
     -e "s|/etc/ssl/certs/quillory.example.org.pem|$work/cert.pem|" \
     -e "s|/etc/ssl/private/quillory.example.org.key|$work/key.pem|" "$deploy_conf" >"$work/quillory.conf"
-# The file's client map, read from a query parameter in place of the peer's address (a
-# test has only ::1 for an IPv6 source): each sample address must give its /64.
+# The file's client and network maps, read from a query parameter in place of the peer's
+# address (a test has only ::1 for an IPv6 source): each sample address must give its
+# /64 and its /48.
 map_port=$(free_port)
-sed -n '/^map \$remote_addr \$quillory_client {/,/^}/p' "$deploy_conf" |
-  sed -e 's/^map \$remote_addr \$quillory_client {/map $arg_a $quillory_client_of_arg {/' \
-      -e 's/\$remote_addr;/$arg_a;/' >"$work/client_map.conf"
+for name in client network; do
+  sed -n "/^map \\\$remote_addr \\\$quillory_$name {/,/^}/p" "$deploy_conf" |
+    sed -e "s/^map \\\$remote_addr \\\$quillory_$name {/map \$arg_a \$quillory_${name}_of_arg {/" \
+        -e 's/\$remote_addr;/$arg_a;/'
+done >"$work/client_map.conf"
+grep -q quillory_network_of_arg "$work/client_map.conf" || { echo "FAIL no network map in $deploy_conf"; exit 1; }
 mkdir -p "$work/temp"
 cat >"$work/nginx.conf" <<CONF
 worker_processes 1;
@@ -58,7 +62,8 @@ http {
   include $work/client_map.conf;
   server {
     listen 127.0.0.1:$map_port;
-    location / { return 200 "\$quillory_client_of_arg"; }
+    location /client { return 200 "\$quillory_client_of_arg"; }
+    location /network { return 200 "\$quillory_network_of_arg"; }
   }
 }
 CONF
@@ -70,27 +75,34 @@ for _ in $(seq 100); do curl -sk -o /dev/null "$base/access/internet-check.php" 
 
 # Connections and requests are counted per IPv4 address and per IPv6 /64, whichever way
 # nginx writes the address (the longest run of zero groups as "::").
+# Connections and requests are also counted per IPv4 /24 and IPv6 /48.
 map_failures=0
-while read -r address key; do
-  got=$(curl -s "http://127.0.0.1:$map_port/?a=$address")
-  [ "$got" = "$key" ] || { echo "  $address gave \"$got\", not $key"; map_failures=$((map_failures + 1)); }
+while read -r address client network; do
+  for kind in client network; do
+    got=$(curl -s "http://127.0.0.1:$map_port/$kind?a=$address")
+    [ "$got" = "${!kind}" ] || { echo "  $address gave $kind \"$got\", not ${!kind}"; map_failures=$((map_failures + 1)); }
+  done
 done <<'SAMPLES'
-192.0.2.7 192.0.2.7
-2001:db8:1:2:3:4:5:6 2001:db8:1:2
-2001:db8:1:2::5 2001:db8:1:2
-2001:db8:1:2:: 2001:db8:1:2
-2001:db8::1 2001:db8:0:0
-2001:db8::1:0:0:1 2001:db8:0:0
-2001:db8:0:0:1:: 2001:db8:0:0
-2001:db8:5::1 2001:db8:5:0
-2001:db8:5::1:2:3 2001:db8:5:0
-2001::1:2:3:4:5 2001:0:0:1
-2001::1 2001:0:0:0
-::1 0:0:0:0
-::1:2:3:4:5 0:0:0:1
-::1:2:3:4:5:6 0:0:1:2
+192.0.2.7 192.0.2.7 192.0.2
+::ffff:192.0.2.7 192.0.2.7 192.0.2
+::192.0.2.7 ::192.0.2.7 ::192.0.2.7
+2001:db8:1:2:3:4:5:6 2001:db8:1:2 2001:db8:1
+2001:db8:1:2::5 2001:db8:1:2 2001:db8:1
+2001:db8:1:2:: 2001:db8:1:2 2001:db8:1
+2001:db8::1 2001:db8:0:0 2001:db8:0
+2001:db8::1:0:0:1 2001:db8:0:0 2001:db8:0
+2001:db8:0:0:1:: 2001:db8:0:0 2001:db8:0
+2001:db8:5::1 2001:db8:5:0 2001:db8:5
+2001:db8:5::1:2:3 2001:db8:5:0 2001:db8:5
+2001::1:2:3:4:5 2001:0:0:1 2001:0:0
+2001::1 2001:0:0:0 2001:0:0
+::1 0:0:0:0 0:0:0
+::ffff:1 0:0:0:0 0:0:0
+::1:2:3:4:5 0:0:0:1 0:0:0
+::1:2:3:4:5:6 0:0:1:2 0:0:1
 SAMPLES
-[ "$map_failures" -eq 0 ] && pass "clients keyed by IPv4 address and IPv6 /64" || fail "client keys ($map_failures wrong)"
+[ "$map_failures" -eq 0 ] && pass "clients keyed by IPv4 address and IPv6 /64, networks by /24 and /48" ||
+  fail "client and network keys ($map_failures wrong)"
 
 # Status and body of a GET from a client address.
 get() { curl -sk --interface "$1" -o "$work/body" -w '%{http_code}' "${@:3}" "$base$2"; }
@@ -125,6 +137,38 @@ status=$(get 127.0.0.5 /account/ -X POST --data-binary "@$work/big")
 [ "$status" = 413 ] && pass "large body refused" || fail "large body got $status"
 status=$(get 127.0.0.5 "/access/internet-check.php?pad=$(head -c 20000 /dev/zero | tr '\0' p)")
 [ "$status" = 414 ] && pass "long request line refused" || fail "long request line got $status"
+
+# One /24 holds at most 128 connections with a request in progress, however many
+# addresses it spreads them over: eight addresses of 127.0.0.0/24 hold sixteen each (a
+# POST whose body never comes), a ninth address of that /24 is refused while one of
+# 127.0.1.0/24 is served.
+python3 - "$nginx_port" "$work/holding" <<'PY' &
+import socket, ssl, sys, os, time
+port, flag = int(sys.argv[1]), sys.argv[2]
+context = ssl.create_default_context()
+context.check_hostname = False
+context.verify_mode = ssl.CERT_NONE
+held = []
+for host in range(10, 18):
+    for _ in range(16):
+        raw = socket.create_connection(("127.0.0.1", port), source_address=("127.0.0.%d" % host, 0))
+        conn = context.wrap_socket(raw)
+        conn.sendall(b"POST /account/ HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\n")
+        held.append(conn)
+open(flag, "w").close()
+time.sleep(3)
+PY
+holder_pid=$!
+for _ in $(seq 100); do [ -e "$work/holding" ] && break; sleep 0.05; done
+sleep 0.5
+status=$(get 127.0.0.19 /access/internet-check.php)
+[ "$status" = 429 ] && grep -q 'limiting connections by zone "quillory_networks"' "$work/error.log" &&
+  pass "a /24's connections bounded" || fail "the 129th connection of a /24 got $status"
+status=$(get 127.0.1.2 /access/internet-check.php)
+[ "$status" = 200 ] && pass "another /24 is served meanwhile" || fail "another /24 got $status"
+wait "$holder_pid"
+status=$(get 127.0.0.19 /access/internet-check.php)
+[ "$status" = 200 ] && pass "the /24 is served once its connections end" || fail "the /24 afterwards got $status"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]
