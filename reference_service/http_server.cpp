@@ -243,11 +243,12 @@ void HttpServer::Run() {
   // headers): twice the head limit lets this layer answer a head just past the limit with
   // its own 431, and the library answers anything larger with 414 or 431 by itself. The
   // library also keeps a record of each query parameter in it (MHD_get_connection_values),
-  // so it has room for a target within its limit made only of parameters ("a&a&…"); such
-  // a request that found no room would get no answer at all.
+  // so it has room for the parameters a real request carries; a request with hundreds
+  // more finds none and is closed without an answer. The pool stays whole for as long as
+  // its connection is kept alive, so it is kept this small.
   constexpr std::size_t kParameterRecordBytes = 64;
   const std::size_t pool =
-      2 * self.limits.maxHeadBytes + 8 * 1024 + self.limits.maxTargetBytes / 2 * kParameterRecordBytes;
+      2 * self.limits.maxHeadBytes + 8 * 1024 + kParametersWithRoom * kParameterRecordBytes;
   MHD_OptionItem tls[] = {
       {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(self.key.c_str())},
       {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(self.certificate.c_str())},

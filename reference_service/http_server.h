@@ -12,6 +12,9 @@
 
 namespace refsvc {
 
+// Query parameters a request may carry; one with hundreds more is closed unanswered.
+constexpr std::size_t kParametersWithRoom = 64;
+
 struct HttpLimits {
   std::size_t maxTargetBytes = 8 * 1024;   // path and query; more: 414
   std::size_t maxHeadBytes = 16 * 1024;    // request line and header lines; more: 431
