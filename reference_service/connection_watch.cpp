@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+
 #include "reference_service/client_address.h"
 
 namespace refsvc {
@@ -28,7 +30,7 @@ ConnectionWatch::ConnectionWatch(unsigned perAddress, unsigned perNetwork, std::
     : perAddress_(perAddress),
       perNetwork_(perNetwork),
       deadline_(deadline),
-      crowding_(crowding),
+      crowding_{crowding.crowdedAt, std::max(crowding.crowdedDeadline, kCrowdedDeadlineFloor)},
       exempt_(std::move(exempt)) {}
 
 bool ConnectionWatch::MayAccept(const std::string& address, Clock::time_point now) {

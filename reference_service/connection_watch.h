@@ -19,7 +19,11 @@ namespace refsvc {
 
 // While `crowdedAt` connections or more are open, a connection's deadline is
 // `crowdedDeadline` (when shorter): clients that hold connections without sending
-// requests then give way sooner to those that send them.
+// requests then give way sooner to those that send them. It is never shorter than
+// kCrowdedDeadlineFloor, which leaves a client far away (a TLS handshake and a request
+// over several slow round trips) time to be served.
+constexpr std::chrono::milliseconds kCrowdedDeadlineFloor{3000};
+
 struct ConnectionCrowding {
   std::size_t crowdedAt = static_cast<std::size_t>(-1);
   std::chrono::milliseconds crowdedDeadline{0};

@@ -23,8 +23,8 @@ struct HttpLimits {
   // A connection that has not sent a whole request this long after it opened (or after
   // its last answer) is closed.
   std::chrono::milliseconds requestDeadline{5000};
-  // The same while three quarters of `connections` or more are open.
-  std::chrono::milliseconds crowdedRequestDeadline{1000};
+  // The same while three quarters of `connections` or more are open (3 s at the least).
+  std::chrono::milliseconds crowdedRequestDeadline{3000};
   unsigned idleSeconds = 10;                // no traffic at all, also while answering
   unsigned connectionsPerAddress = 32;      // more from one address are refused
   unsigned connectionsPerNetwork = 128;     // more from one IPv4 /24 or IPv6 /48 are refused

@@ -69,6 +69,7 @@ TEST(ConnectionWatch, APlaceTakenAtAcceptIsHandedOnOrGivenBack) {
 }
 
 TEST(ConnectionWatch, ACrowdedServiceWaitsLessForARequest) {
+  // A crowded deadline of 1 s asked for: 3 s, what a distant client needs, in effect.
   ConnectionWatch watch(8, 8, 5s, nullptr, refsvc::ConnectionCrowding{3, 1s});
   int connections[3] = {};
   const auto open = [&](int count) {
@@ -80,8 +81,8 @@ TEST(ConnectionWatch, ACrowdedServiceWaitsLessForARequest) {
   for (int i = 0; i < 2; ++i) watch.Closed(&connections[i]);
   open(3);
   watch.RequestReceived(&connections[2]);  // being answered: no deadline
-  EXPECT_EQ(watch.ShutDownOverdue(kStart + 900ms), 0);
-  EXPECT_EQ(watch.ShutDownOverdue(kStart + 1s), 2) << "three open: the crowded deadline";
+  EXPECT_EQ(watch.ShutDownOverdue(kStart + 2900ms), 0) << "three open: not before the floor";
+  EXPECT_EQ(watch.ShutDownOverdue(kStart + 3s), 2) << "three open: the crowded deadline";
 }
 
 }  // namespace
