@@ -35,35 +35,44 @@ ConnectionWatch::ConnectionWatch(unsigned perAddress, unsigned perNetwork, std::
 
 bool ConnectionWatch::MayAccept(const std::string& address, Clock::time_point now) {
   if (exempt_ && exempt_(address)) return true;
-  Place place{ThrottleKeyOf(address), GuesserKeyOf(address)};
+  Place place{ThrottleKeyOf(address), GuesserKeyOf(address), true};
   std::lock_guard<std::mutex> lock(mutex_);
   if (CountOf(perAddressOpen_, place.client) >= static_cast<int>(perAddress_) ||
       CountOf(perNetworkOpen_, place.network) >= static_cast<int>(perNetwork_)) {
     return false;
   }
-  ++perAddressOpen_[place.client];
-  ++perNetworkOpen_[place.network];
+  // Recorded first and counted second, so that a failure leaves neither.
   const std::string client = place.client;
-  reserved_.emplace(client, Reservation{std::move(place), now});
+  const auto reservation = reserved_.emplace(client, Reservation{std::move(place), now});
+  try {
+    Count(reservation->second.place);
+  } catch (...) {
+    reserved_.erase(reservation);
+    throw;
+  }
   return true;
 }
 
 void ConnectionWatch::Opened(const void* connection, int socket, const std::string& address, Clock::time_point now) {
-  const bool exempt = exempt_ && exempt_(address);
   Place place;
-  if (!exempt) place = Place{ThrottleKeyOf(address), GuesserKeyOf(address)};
+  if (!(exempt_ && exempt_(address))) place = Place{ThrottleKeyOf(address), GuesserKeyOf(address), true};
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!exempt) {
-    const auto reservation = reserved_.find(place.client);
-    if (reservation != reserved_.end()) {
-      reserved_.erase(reservation);  // its place becomes this connection's
-    } else {
-      // Its reservation was given back already: count it again.
-      ++perAddressOpen_[place.client];
-      ++perNetworkOpen_[place.network];
-    }
+  // The connection is recorded before its reservation is dropped or its place counted,
+  // so that a failure on the way loses no place and counts none twice.
+  const auto [entry, added] = open_.try_emplace(connection, Entry{socket, place, now});
+  if (!added || !place.counted) return;
+  const auto reservation = reserved_.find(place.client);
+  if (reservation != reserved_.end()) {
+    reserved_.erase(reservation);  // its place becomes this connection's
+    return;
   }
-  open_[connection] = Entry{socket, std::move(place), now};
+  // Its reservation was given back already: count it again.
+  try {
+    Count(place);
+  } catch (...) {
+    open_.erase(entry);
+    throw;
+  }
 }
 
 void ConnectionWatch::RequestReceived(const void* connection) {
@@ -80,8 +89,18 @@ void ConnectionWatch::RequestDone(const void* connection, Clock::time_point now)
   found->second.waitingSince = now;
 }
 
+void ConnectionWatch::Count(const Place& place) {
+  ++perAddressOpen_[place.client];
+  try {
+    ++perNetworkOpen_[place.network];
+  } catch (...) {
+    Decrement(perAddressOpen_, place.client);
+    throw;
+  }
+}
+
 void ConnectionWatch::Release(const Place& place) {
-  if (place.client.empty()) return;
+  if (!place.counted) return;
   Decrement(perAddressOpen_, place.client);
   Decrement(perNetworkOpen_, place.network);
 }

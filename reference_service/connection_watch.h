@@ -60,10 +60,11 @@ class ConnectionWatch {
   int OpenFromNetworkOf(const std::string& address);
 
  private:
-  // One client's place: its keys in the two tables (empty: not counted, an exempt address).
+  // One client's place: its keys in the two tables.
   struct Place {
     std::string client;   // ThrottleKeyOf the address
     std::string network;  // GuesserKeyOf the address
+    bool counted = false;  // false: an exempt address, in neither table
   };
   struct Entry {
     int socket;
@@ -77,6 +78,8 @@ class ConnectionWatch {
     Clock::time_point since;
   };
 
+  // Counts the place in both tables, or (on failure) in neither.
+  void Count(const Place& place);
   void Release(const Place& place);
 
   const unsigned perAddress_;

@@ -66,6 +66,13 @@ TEST(ConnectionWatch, APlaceTakenAtAcceptIsHandedOnOrGivenBack) {
   EXPECT_EQ(watch.OpenFrom("192.0.2.1"), 1);
   watch.Closed(&connection);
   EXPECT_EQ(watch.OpenFrom("192.0.2.1"), 0);
+
+  // An address read as no text at all is bound, and freed when closed, like any other.
+  ASSERT_TRUE(watch.MayAccept("", kStart));
+  EXPECT_FALSE(watch.MayAccept("", kStart));
+  watch.Opened(&connection, -1, "", kStart);
+  watch.Closed(&connection);
+  EXPECT_TRUE(watch.MayAccept("", kStart));
 }
 
 TEST(ConnectionWatch, ACrowdedServiceWaitsLessForARequest) {
