@@ -55,10 +55,10 @@ bool RequestJournal::Append(const std::string& target) {
     close(file_);
     file_ = -1;
     if (std::rename(path_.c_str(), (path_ + ".1").c_str()) != 0) {
-      // Unbounded it would fill the disk: the request fails, and the next one tries again.
-      ReportFailure(errno);
-      (void)Open(false);
-      return false;
+      // Unbounded it would fill the disk, and refused it would fail every request from
+      // now on: the file begins anew in place, without its older half.
+      std::cerr << "quillory-reference-service: cannot turn the request journal over (" << std::strerror(errno)
+                << "); its older lines are dropped" << std::endl;
     }
     if (!Open(true)) {
       ReportFailure(errno);
@@ -69,12 +69,16 @@ bool RequestJournal::Append(const std::string& target) {
     ReportFailure(errno);
     return false;
   }
+  const std::uint64_t before = size_;
   std::size_t written = 0;
   while (written < line.size()) {
     const ssize_t n = write(file_, line.data() + written, line.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ReportFailure(n < 0 ? errno : ENOSPC);
+      // A part of the line written (the disk filled midway) goes again, so that the next
+      // line never joins it.
+      if (written > 0 && regular_ && ftruncate(file_, static_cast<off_t>(before)) == 0) size_ = before;
       return false;
     }
     written += static_cast<std::size_t>(n);
