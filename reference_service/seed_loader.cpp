@@ -15,6 +15,19 @@ namespace {
 
 using nlohmann::json;
 
+// The length of `text` in a query, every byte but the unreserved ones (RFC 3986) written
+// as %XX.
+std::size_t PercentEncodedSize(const std::string& text) {
+  std::size_t size = 0;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+    size += unreserved ? 1 : 3;
+  }
+  return size;
+}
+
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
   throw SeedError(where + ": " + what);
 }
@@ -138,6 +151,10 @@ SeedItem ParseItem(const json& value, const std::string& where) {
   }
   if (item.metadata.size() > kMaxSeedMetadataBytes) {
     Fail(where + ".metadata", "may take at most " + std::to_string(kMaxSeedMetadataBytes) + " bytes");
+  }
+  if (PercentEncodedSize(item.metadata) > kMaxSeedMetadataEncodedBytes) {
+    Fail(where + ".metadata",
+         "may take at most " + std::to_string(kMaxSeedMetadataEncodedBytes) + " bytes percent-encoded");
   }
   return item;
 }

@@ -106,6 +106,9 @@ inline constexpr std::size_t kMaxMetadataBytes = 4096;
 inline constexpr std::size_t kMaxItemsPerAccount = 10000;
 // A seed's metadata leaves room for the program's own keys and escapes within the bound.
 inline constexpr std::size_t kMaxSeedMetadataBytes = kMaxMetadataBytes - 1024;
+// ... and, percent-encoded as the program sends it back in its request's query, leaves
+// room for the rest of the request within the service's 8 KiB target.
+inline constexpr std::size_t kMaxSeedMetadataEncodedBytes = 6 * 1024;
 
 // How e-mail addresses and IDs are compared: e-mail without regard to letter case,
 // IDs upper-cased like the client's ID box does.

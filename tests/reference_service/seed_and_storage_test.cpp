@@ -73,6 +73,12 @@ TEST(Seed, ErrorsNameTheEntryAndTheFault) {
 }
 
 // One item of an account, as the seed writes it; `member` is the rest of the item.
+std::string Repeated(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 std::string SeedWithItem(const std::string& member) {
   return R"J({"accounts": [{"email": "a@b.test", "id": "A", "items": [
       {"site_type": "media", "site_name": "S", "site_item_id": "1")J" +
@@ -108,6 +114,10 @@ TEST(Seed, ItemTimesAndMetadataMustBeWhatTheClientReads) {
       // Within what the service takes back from the program.
       {R"("metadata": {"title": ")" + std::string(3072 - 12, 't') + R"("})", ""},
       {R"("metadata": {"title": ")" + std::string(3073 - 12, 't') + R"("})", "metadata: may take at most 3072 bytes"},
+      // ... also percent-encoded, as the program sends it: "é" takes 2 bytes, 6 encoded.
+      {R"("metadata": {"title": ")" + Repeated("\u00e9", 1000) + R"("})", ""},
+      {R"("metadata": {"title": ")" + Repeated("\u00e9", 1030) + R"("})",
+       "metadata: may take at most 6144 bytes percent-encoded"},
   };
   for (const auto& c : cases) {
     try {
