@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -84,11 +85,29 @@ struct HttpServer::Impl {
   bool stopping = false;  // no more requests go to the pool
   int inPool = 0;         // connections suspended for the pool
 
+  // A connection's own record: the request begun on it that the library has not yet
+  // handed to OnDone(). The library calls OnDone() only for a request that reached the
+  // handler, so one closed before that (a client gone after its request line, a target
+  // of more parameters than the pool has room for) is deleted when its connection closes.
+  struct ConnectionState {
+    RequestState* unfinished = nullptr;
+  };
+
+  static ConnectionState* ConnectionStateOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<ConnectionState*>(info->socket_context) : nullptr;
+  }
+
   // Every callback of the library below is a C callback: nothing may throw out of it.
-  static void* OnRequestLine(void* cls, const char* uri, MHD_Connection*) {
+  static void* OnRequestLine(void* cls, const char* uri, MHD_Connection* connection) {
     (void)cls;
     try {
-      return new RequestState(uri ? uri : "");
+      auto* state = new RequestState(uri ? uri : "");
+      if (ConnectionState* owner = ConnectionStateOf(connection)) {
+        delete owner->unfinished;  // none: the one before was done before this line came
+        owner->unfinished = state;
+      }
+      return state;
     } catch (...) {
       return nullptr;
     }
@@ -102,21 +121,31 @@ struct HttpServer::Impl {
     }
   }
 
-  static void OnConnection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+  static void OnConnection(void* cls, MHD_Connection* connection, void** socketContext,
+                           MHD_ConnectionNotificationCode code) {
     Impl& self = *static_cast<Impl*>(cls);
     try {
       if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+        if (auto* owner = static_cast<ConnectionState*>(*socketContext)) {
+          delete owner->unfinished;
+          delete owner;
+          *socketContext = nullptr;
+        }
         self.watch.Closed(connection);
         return;
       }
       const MHD_ConnectionInfo* socket = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
       const MHD_ConnectionInfo* peer = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
       if (socket && peer) self.watch.Opened(connection, socket->connect_fd, AddressText(peer->client_addr), Clock::now());
+      *socketContext = new (std::nothrow) ConnectionState;
     } catch (...) {
     }
   }
 
   static void OnDone(void* cls, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
+    if (ConnectionState* owner = ConnectionStateOf(connection)) {
+      if (owner->unfinished == *state) owner->unfinished = nullptr;
+    }
     delete static_cast<RequestState*>(*state);
     *state = nullptr;
     try {
