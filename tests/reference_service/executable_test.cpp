@@ -219,6 +219,9 @@ TEST(Executable, ABurstOfSignInsGetsAnswersOrBusyButNeverMoreIdChecksAtOnceThanA
       signedIn = count;
     } else if (answer == "503 The service is busy; try again in a moment.") {
       busy = count;
+    } else if (answer == "429 Too many failed sign-ins from this address; try again in a minute.") {
+      // The address's budget counts attempts still under way, so a burst this large from
+      // one address may meet it before the checks have ended; that is an answer too.
     } else {
       ADD_FAILURE() << count << " x " << answer;
     }
