@@ -6,6 +6,7 @@
 #include "fuzz/fuzz_support.h"
 #include "reference_service/seed_loader.h"
 #include "reference_service/site_rules.h"
+#include "reference_service/site_types.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

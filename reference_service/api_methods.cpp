@@ -1,11 +1,14 @@
 #include "reference_service/api_methods.h"
 
+#include <optional>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "reference_service/base64.h"
 #include "reference_service/site_rules.h"
+#include "reference_service/site_types.h"
+#include "reference_service/write_budget.h"
 
 namespace refsvc {
 namespace {
@@ -33,14 +36,19 @@ Answer BadRequest(const std::string& reason) { return Answer{reason, "text/plain
 
 // A method with the parameters it cannot do without. An empty value counts as given: the
 // client sends an empty account id before it is signed in, and expects "nothing" back.
+struct MethodContext {
+  Storage& storage;
+  WriteBudget* accountWrites;  // null: writes are not budgeted
+  std::int64_t nowUtc;
+};
+
 struct Method {
   const char* name;
   std::vector<const char*> required;
-  Answer (*handle)(Storage&, const QueryParams&, std::int64_t nowUtc);
+  Answer (*handle)(const MethodContext&, const QueryParams&);
 };
 
-Answer Dispatch(const std::vector<Method>& methods, Storage& storage, const QueryParams& params,
-                std::int64_t nowUtc) {
+Answer Dispatch(const std::vector<Method>& methods, const MethodContext& context, const QueryParams& params) {
   const auto method = params.find("method");
   if (method == params.end()) return BadRequest("missing parameter: method");
   for (const Method& candidate : methods) {
@@ -48,20 +56,23 @@ Answer Dispatch(const std::vector<Method>& methods, Storage& storage, const Quer
     for (const char* key : candidate.required) {
       if (params.find(key) == params.end()) return BadRequest(std::string("missing parameter: ") + key);
     }
-    return candidate.handle(storage, params, nowUtc);
+    return candidate.handle(context, params);
   }
   return BadRequest("unknown method: " + method->second);
 }
 
-Answer SupportedSites(Storage& storage, const QueryParams& params, std::int64_t) {
+Answer SupportedSites(const MethodContext& context, const QueryParams& params) {
+  Storage& storage = context.storage;
   return TextList(storage.SupportedSites(ParamValue(params, "account_id")));
 }
 
-Answer BrowserDescriptions(Storage& storage, const QueryParams& params, std::int64_t) {
+Answer BrowserDescriptions(const MethodContext& context, const QueryParams& params) {
+  Storage& storage = context.storage;
   return TextList(storage.BrowserDescriptionItems(ParamValue(params, "account_id")));
 }
 
-Answer ParseSiteInformation(Storage& storage, const QueryParams& params, std::int64_t) {
+Answer ParseSiteInformation(const MethodContext& context, const QueryParams& params) {
+  Storage& storage = context.storage;
   const std::string accountId = ParamValue(params, "account_id");
   const std::optional<std::string> address = DecodeBase64(ParamValue(params, "url"));
   if (!address) return BadRequest("url is not valid Base64");
@@ -81,13 +92,15 @@ Answer ParseSiteInformation(Storage& storage, const QueryParams& params, std::in
   return JsonAnswer(answer);
 }
 
-Answer GetItemId(Storage& storage, const QueryParams& params, std::int64_t) {
+Answer GetItemId(const MethodContext& context, const QueryParams& params) {
+  Storage& storage = context.storage;
   const auto item = storage.FindItem(ParamValue(params, "account_id"), ParamValue(params, "site_name"),
                                      ParamValue(params, "site_item_id"));
   return Text(item ? item->itemId : std::string());
 }
 
-Answer GetItem(Storage& storage, const QueryParams& params, std::int64_t) {
+Answer GetItem(const MethodContext& context, const QueryParams& params) {
+  Storage& storage = context.storage;
   const std::string itemId = ParamValue(params, "item_id");
   const auto item = itemId.empty() ? std::nullopt : storage.FindItem(itemId);
   if (!item) return Text(std::string());
@@ -100,29 +113,58 @@ Answer GetItem(Storage& storage, const QueryParams& params, std::int64_t) {
   return JsonAnswer(answer);
 }
 
-Answer InsertItem(Storage& storage, const QueryParams& params, std::int64_t nowUtc) {
+// A text over its bound: 413, and nothing stored.
+Answer TooLarge(const char* what, std::size_t maxBytes) {
+  return Answer{std::string(what) + " too large: at most " + std::to_string(maxBytes) + " bytes",
+                "text/plain; charset=utf-8", 413};
+}
+
+// Takes one write from the account's budget; the 429 to answer when there is none left.
+std::optional<Answer> WriteRefused(const MethodContext& context, const std::string& accountKey) {
+  if (!context.accountWrites || context.accountWrites->TakeKey(accountKey)) return std::nullopt;
+  Answer answer{"Too many changes to this account; try again later.", "text/plain; charset=utf-8", 429};
+  answer.retryAfterSeconds = context.accountWrites->RetryAfterSeconds();
+  return answer;
+}
+
+Answer InsertItem(const MethodContext& context, const QueryParams& params) {
+  Storage& storage = context.storage;
   const std::string accountId = ParamValue(params, "account_id");
   const std::string siteType = ParamValue(params, "site_type");
   const std::string siteName = ParamValue(params, "site_name");
   const std::string siteItemId = ParamValue(params, "site_item_id");
-  if (!IsSiteType(siteType)) return BadRequest("site_type must be media, store, investment or profile");
+  if (!IsSiteType(siteType)) return BadRequest("site_type must be " + SiteTypeNames(", ", " or "));
+  if (siteName.size() > kMaxSiteNameBytes) return TooLarge("site_name", kMaxSiteNameBytes);
+  if (siteItemId.size() > kMaxSiteItemIdBytes) return TooLarge("site_item_id", kMaxSiteItemIdBytes);
   if (siteName.empty() || siteItemId.empty() || accountId.empty() || !storage.AccountExists(accountId)) {
     return Text(std::string());
   }
-  return Text(storage.InsertItem(accountId, siteType, siteName, siteItemId, nowUtc));
+  if (auto refused = WriteRefused(context, TokenKey(accountId))) return *refused;
+  std::string itemId = storage.InsertItem(accountId, siteType, siteName, siteItemId, context.nowUtc);
+  if (itemId.empty()) {
+    // 507 Insufficient Storage (RFC 4918): the account is full; no wait will change that.
+    return Answer{"This account holds its most items already.", "text/plain; charset=utf-8", 507};
+  }
+  return Text(std::move(itemId));
 }
 
-Answer DeleteItem(Storage& storage, const QueryParams& params, std::int64_t) {
+Answer DeleteItem(const MethodContext& context, const QueryParams& params) {
+  Storage& storage = context.storage;
   const std::string itemId = ParamValue(params, "item_id");
   return Text(!itemId.empty() && storage.DeleteItem(itemId) ? "ok" : "");
 }
 
-Answer UpdateItemMetadata(Storage& storage, const QueryParams& params, std::int64_t) {
+Answer UpdateItemMetadata(const MethodContext& context, const QueryParams& params) {
   // An absent metadata parameter is refused before this: it is no request to clear the
   // item's metadata.
   const std::string itemId = ParamValue(params, "item_id");
+  const std::string metadata = ParamValue(params, "metadata");
+  if (metadata.size() > kMaxMetadataBytes) return TooLarge("metadata", kMaxMetadataBytes);
   if (itemId.empty()) return Text(std::string());
-  return Text(storage.UpdateItemMetadata(itemId, ParamValue(params, "metadata")) ? "ok" : "");
+  const std::optional<std::string> accountKey = context.storage.AccountKeyOfItem(itemId);
+  if (!accountKey) return Text(std::string());
+  if (auto refused = WriteRefused(context, *accountKey)) return *refused;
+  return Text(context.storage.UpdateItemMetadata(itemId, metadata) ? "ok" : "");
 }
 
 }  // namespace
@@ -132,7 +174,8 @@ std::string ParamValue(const QueryParams& params, const std::string& key) {
   return found == params.end() ? std::string() : found->second;
 }
 
-Answer HandleQuilloryMethod(Storage& storage, const QueryParams& params, std::int64_t nowUtc) {
+Answer HandleQuilloryMethod(Storage& storage, WriteBudget* accountWrites, const QueryParams& params,
+                            std::int64_t nowUtc) {
   static const std::vector<Method> kMethods = {
       {"get_supported_sites", {"account_id"}, SupportedSites},
       {"get_ui_automation_data_browser_url", {"account_id"}, BrowserDescriptions},
@@ -143,33 +186,34 @@ Answer HandleQuilloryMethod(Storage& storage, const QueryParams& params, std::in
       {"delete_item", {"item_id"}, DeleteItem},
       {"update_item_metadata", {"item_id", "metadata"}, UpdateItemMetadata},
   };
-  return Dispatch(kMethods, storage, params, nowUtc);
+  return Dispatch(kMethods, MethodContext{storage, accountWrites, nowUtc}, params);
 }
 
 Answer HandleWebAccountMethod(Storage& storage, const QueryParams& params) {
   static const std::vector<Method> kMethods = {
-      {"get_account_id", {"reg_email", "reg_id"}, [](Storage& data, const QueryParams& given, std::int64_t) {
+      {"get_account_id", {"reg_email", "reg_id"}, [](const MethodContext& context, const QueryParams& given) {
+         Storage& data = context.storage;
          const std::string email = ParamValue(given, "reg_email");
          const std::string regId = ParamValue(given, "reg_id");
          if (email.empty() || regId.empty()) return Text(std::string());
-         const std::optional<std::string> accountId = data.FindAccountId(email, regId);
-         Answer answer = Text(accountId.value_or(std::string()));
-         answer.failedSignIn = !accountId;
+         const Storage::AccountCheck check = data.CheckSignIn(email, regId);
+         Answer answer = Text(check.outcome == IdCheck::kMatch ? check.accountId : std::string());
+         answer.idCheck = check.outcome;
          return answer;
        }},
   };
-  return Dispatch(kMethods, storage, params, 0);
+  return Dispatch(kMethods, MethodContext{storage, nullptr, 0}, params);
 }
 
 Answer HandleWebLogsMethod(Storage& storage, const QueryParams& params, std::int64_t nowUtc) {
   static const std::vector<Method> kMethods = {
-      {"insert_log", {"app_name", "severity", "message"}, [](Storage& data, const QueryParams& given, std::int64_t now) {
-         data.AddRemoteLogEntry(RemoteLogEntry{now, ParamValue(given, "app_name"), ParamValue(given, "severity"),
+      {"insert_log", {"app_name", "severity", "message"}, [](const MethodContext& context, const QueryParams& given) {
+         context.storage.AddRemoteLogEntry(RemoteLogEntry{context.nowUtc, ParamValue(given, "app_name"), ParamValue(given, "severity"),
                                                ParamValue(given, "message"), ParamValue(given, "app_version")});
          return Text(std::string());
        }},
   };
-  return Dispatch(kMethods, storage, params, nowUtc);
+  return Dispatch(kMethods, MethodContext{storage, nullptr, nowUtc}, params);
 }
 
 }  // namespace refsvc

@@ -68,6 +68,14 @@ std::string NetworkKeyOf(const std::string& address) {
   return Ipv6Text(bytes) + "/48";
 }
 
+std::string GuesserKeyOf(const std::string& address) {
+  unsigned char bytes[16] = {};
+  if (!ParseAddress(address, bytes)) return address;
+  if (!IsMapped(bytes)) return NetworkKeyOf(address);
+  bytes[15] = 0;
+  return Ipv4Text(bytes + 12) + "/24";
+}
+
 bool ClientAddresses::Trust(const std::vector<std::string>& proxies, std::string& error) {
   std::vector<std::string> trusted;
   for (const std::string& proxy : proxies) {

@@ -33,6 +33,10 @@ std::string CanonicalAddress(const std::string& address);
 // kept as it is.
 std::string ThrottleKeyOf(const std::string& address);
 
+// One guesser against an e-mail address's budget: the /24 network of an IPv4 address,
+// the /48 of an IPv6 address (see NetworkKeyOf). Text that is no address is kept as it is.
+std::string GuesserKeyOf(const std::string& address);
+
 // The /48 network of an IPv6 address, what one site is commonly given, so that a client
 // cannot escape its budget by moving between its own /64s. Empty for anything else.
 std::string NetworkKeyOf(const std::string& address);

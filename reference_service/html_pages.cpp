@@ -1,10 +1,12 @@
 #include "reference_service/html_pages.h"
 
 #include <ctime>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "reference_service/media_lists.h"
+#include "reference_service/site_types.h"
 
 namespace refsvc {
 namespace {
@@ -50,14 +52,15 @@ MediaFields ReadMediaFields(const std::string& metadata) {
 std::string MediaTable(const std::vector<Item>& items) {
   std::string rows;
   for (const Item& item : items) {
-    if (item.siteType != "media") continue;
+    if (item.siteType != kMediaSiteType) continue;
     const MediaFields fields = ReadMediaFields(item.metadata);
     rows += "<tr>" + Cell(item.siteName) + Cell(item.siteItemId) + Cell(fields.title) + Cell(fields.list) +
             Cell(fields.progress) + Cell(FormatUtcTime(item.addedUtc)) + "</tr>\n";
   }
   if (rows.empty()) return std::string();
-  return "<h2>Media</h2>\n<table>\n<tr><th>Site</th><th>Item</th><th>Title</th><th>List</th>"
-         "<th>Progress</th><th>Added</th></tr>\n" +
+  return "<h2>" + EscapeHtml(kSiteTypes[0].heading) +
+         "</h2>\n<table>\n<tr><th>Site</th><th>Item</th><th>Title</th><th>List</th><th>Progress</th><th>" +
+         EscapeHtml(kSiteTypes[0].dateHeading) + "</th></tr>\n" +
          rows + "</table>\n";
 }
 
@@ -134,9 +137,10 @@ std::string AccountSignInPage(const std::string& notice) {
 
 std::string AccountListsPage(const std::string& email, const std::vector<Item>& items) {
   std::string body = "<h1>Lists of " + EscapeHtml(email) + "</h1>\n";
-  const std::string tables = MediaTable(items) + WatchTable(items, "store", "Watched store items", "Watched since") +
-                             WatchTable(items, "investment", "Watched investments", "Watched since") +
-                             WatchTable(items, "profile", "Messaged profiles", "Messaged");
+  std::string tables = MediaTable(items);
+  for (const SiteType& type : kSiteTypes) {
+    if (std::string_view(type.name) != kMediaSiteType) tables += WatchTable(items, type.name, type.heading, type.dateHeading);
+  }
   body += tables.empty() ? "<p>Your lists are empty.</p>\n" : tables;
   body += "<p><a href=\"/account/\">Sign out</a></p>\n";
   return Page("Quillory lists", body);

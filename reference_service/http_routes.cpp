@@ -3,28 +3,24 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "reference_service/api_methods.h"
 #include "reference_service/client_address.h"
 #include "reference_service/html_pages.h"
+#include "reference_service/http_server.h"
 #include "reference_service/request_journal.h"
 #include "reference_service/request_query.h"
 #include "reference_service/sign_in_guard.h"
 #include "reference_service/storage.h"
 #include "reference_service/test_controls.h"
+#include "reference_service/write_budget.h"
 
 namespace refsvc {
 namespace {
-
-static_assert(std::is_same<httplib::Params, QueryParams>::value,
-              "the method handlers take httplib's parameter map as it is");
 
 constexpr char kHtmlType[] = "text/html; charset=utf-8";
 constexpr char kProductId[] = "quillory";
@@ -33,9 +29,10 @@ constexpr char kFaultHeader[] = "X-Quillory-Fault";
 
 std::int64_t NowUtc() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-void Reply(httplib::Response& response, const Answer& answer) {
+void Reply(HttpResponse& response, const Answer& answer) {
   response.status = answer.status;
-  response.set_content(answer.body, answer.contentType.c_str());
+  if (answer.retryAfterSeconds > 0) response.SetHeader("Retry-After", std::to_string(answer.retryAfterSeconds));
+  response.SetContent(answer.body, answer.contentType.c_str());
 }
 
 std::string CurrentVersion(Storage& storage, const RouteSettings& settings) {
@@ -43,51 +40,80 @@ std::string CurrentVersion(Storage& storage, const RouteSettings& settings) {
   return storage.Setting("current_version").value_or(kDefaultCurrentVersion);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
-}
-
-void ServeInstaller(Storage& storage, const RouteSettings& settings, const httplib::Request& request,
-                    httplib::Response& response) {
-  if (request.get_param_value("id") != kProductId) {
+void ServeInstaller(Storage& storage, const RouteSettings& settings, const HttpRequest& request,
+                    HttpResponse& response) {
+  if (request.Param("id") != kProductId) {
     response.status = 404;
-    response.set_content(NotFoundPage(), kHtmlType);
+    response.SetContent(NotFoundPage(), kHtmlType);
     return;
   }
-  std::string content;
-  if (!settings.installerPath.empty() && ReadWholeFile(settings.installerPath, content)) {
+  // The file goes out as it is read, whole: a Range header is not honoured, so no
+  // request gets more than the file's own size back.
+  if (!settings.installerPath.empty() && std::ifstream(settings.installerPath, std::ios::binary)) {
     const std::string name = std::filesystem::path(settings.installerPath).filename().string();
     std::string safeName;
     for (char c : name) safeName += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
-    response.set_header("Content-Disposition", "attachment; filename=\"" + safeName + "\"");
-    response.set_content(std::move(content), "application/octet-stream");
+    response.SetHeader("Content-Disposition", "attachment; filename=\"" + safeName + "\"");
+    response.contentType = "application/octet-stream";
+    response.filePath = settings.installerPath;
     return;
   }
-  response.set_content(DownloadUnavailablePage(CurrentVersion(storage, settings)), kHtmlType);
+  response.SetContent(DownloadUnavailablePage(CurrentVersion(storage, settings)), kHtmlType);
 }
 
-std::string ClientOf(const ClientAddresses& clients, const httplib::Request& request) {
-  std::vector<std::string> forwardedFor;
-  const auto [first, last] = request.headers.equal_range("X-Forwarded-For");
-  for (auto header = first; header != last; ++header) forwardedFor.push_back(header->second);
-  return clients.ClientOf(request.remote_addr, forwardedFor);
+std::string ClientOf(const ClientAddresses& clients, const HttpRequest& request) {
+  return clients.ClientOf(request.remoteAddress, request.HeaderValues("X-Forwarded-For"));
 }
 
-void RecordInstallationReport(Storage& storage, const std::string& client, const httplib::Request& request) {
+// A write that needs no account, refused past its size or its client's budget; true
+// when it was refused (and nothing is to be stored).
+bool WriteRefused(WriteBudget& budget, const std::string& client, std::size_t size, std::size_t maxSize,
+                  HttpResponse& response) {
+  if (size > maxSize) {
+    response.status = 413;
+    response.SetContent("entry too large: at most " + std::to_string(maxSize) + " bytes", "text/plain; charset=utf-8");
+    return true;
+  }
+  if (budget.Take(client)) return false;
+  response.status = 429;
+  response.SetHeader("Retry-After", std::to_string(budget.RetryAfterSeconds()));
+  response.SetContent("Too many entries from this address; try again later.", "text/plain; charset=utf-8");
+  return true;
+}
+
+// What the installer's plug-in reports (plugin/README.md, Upload_Info). Anything else in
+// a report's query is not kept: a client could put an account id or an ID there, which
+// would then lie in the database in the clear.
+constexpr const char* kInstallationReportKeys[] = {"access", "action", "program", "version",
+                                                   "major",  "minor",  "os",      "os_timestamp"};
+
+void RecordInstallationReport(Storage& storage, WriteBudget& budget, const std::string& client,
+                              const HttpRequest& request, HttpResponse& response) {
   nlohmann::ordered_json parameters = nlohmann::ordered_json::object();
   for (const auto& [key, value] : request.params) {
-    if (!parameters.contains(key)) parameters[key] = value;
+    bool known = false;
+    for (const char* reported : kInstallationReportKeys) known = known || key == reported;
+    if (known && !parameters.contains(key)) parameters[key] = value;
   }
-  storage.AddInstallationReport(InstallationReport{
-      NowUtc(), client,
-      parameters.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)});
+  std::string text = parameters.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  if (WriteRefused(budget, client, text.size(), kMaxInstallationReportBytes, response)) return;
+  storage.AddInstallationReport(InstallationReport{NowUtc(), client, std::move(text)});
+  response.SetContent(std::string(), "text/plain");
+}
+
+void RecordRemoteLog(Storage& storage, WriteBudget& budget, const std::string& client, const HttpRequest& request,
+                     HttpResponse& response) {
+  const QueryParams& params = request.params;
+  if (ParamValue(params, "method") == "insert_log") {
+    std::size_t size = 0;
+    for (const char* key : {"app_name", "severity", "message", "app_version"}) size += ParamValue(params, key).size();
+    if (WriteRefused(budget, client, size, kMaxRemoteLogEntryBytes, response)) return;
+  }
+  Reply(response, HandleWebLogsMethod(storage, params, NowUtc()));
 }
 
 // Answers a refused sign-in; false when it was not refused.
-bool Refused(const SignInGuard& guard, SignInRefusal refusal, bool page, httplib::Response& response) {
+bool Refused(const SignInGuard& guard, SignInRefusal refusal, bool page, HttpResponse& response) {
   const char* reason = nullptr;
   switch (refusal) {
     case SignInRefusal::kNone:
@@ -110,38 +136,42 @@ bool Refused(const SignInGuard& guard, SignInRefusal refusal, bool page, httplib
     case SignInRefusal::kBusy:
       reason = "The service is busy; try again in a moment.";
       break;
+    case SignInRefusal::kCheckFailed:
+      reason = "The service could not check the ID just now; try again in a moment.";
+      break;
   }
-  response.status = refusal == SignInRefusal::kBusy ? 503 : 429;
-  response.set_header("Retry-After", std::to_string(guard.RetryAfterSeconds(refusal)));
+  response.status = refusal == SignInRefusal::kBusy || refusal == SignInRefusal::kCheckFailed ? 503 : 429;
+  response.SetHeader("Retry-After", std::to_string(guard.RetryAfterSeconds(refusal)));
   if (page) {
-    response.set_content(AccountSignInPage(reason), kHtmlType);
+    response.SetContent(AccountSignInPage(reason), kHtmlType);
   } else {
-    response.set_content(reason, "text/plain; charset=utf-8");
+    response.SetContent(reason, "text/plain; charset=utf-8");
   }
   return true;
 }
 
-void ShowAccount(Storage& storage, SignInGuard& guard, const std::string& client, const httplib::Request& request,
-                 httplib::Response& response) {
-  const std::string email = request.get_param_value("email");
-  const std::string regId = request.get_param_value("id");
+void ShowAccount(Storage& storage, SignInGuard& guard, const std::string& client, const HttpRequest& request,
+                 HttpResponse& response) {
+  const std::string email = request.Param("email");
+  const std::string regId = request.Param("id");
   std::optional<std::string> accountId;
   if (!email.empty() && !regId.empty()) {
     const SignInRefusal refusal = guard.Attempt(client, email, [&] {
-      accountId = storage.FindAccountId(email, regId);
-      return accountId.has_value();
+      const Storage::AccountCheck check = storage.CheckSignIn(email, regId);
+      if (check.outcome == IdCheck::kMatch) accountId = check.accountId;
+      return check.outcome;
     });
     if (Refused(guard, refusal, true, response)) return;
   }
   if (!accountId) {
-    response.set_content(AccountSignInPage("No account matches this e-mail address and ID."), kHtmlType);
+    response.SetContent(AccountSignInPage("No account matches this e-mail address and ID."), kHtmlType);
     return;
   }
-  response.set_content(AccountListsPage(NormalizeEmail(email), storage.ItemsOf(*accountId)), kHtmlType);
+  response.SetContent(AccountListsPage(NormalizeEmail(email), storage.ItemsOf(*accountId)), kHtmlType);
 }
 
-void SignInByMethod(Storage& storage, SignInGuard& guard, const std::string& client, const httplib::Request& request,
-                    httplib::Response& response) {
+void SignInByMethod(Storage& storage, SignInGuard& guard, const std::string& client, const HttpRequest& request,
+                    HttpResponse& response) {
   const QueryParams& params = request.params;
   const bool isSignIn = ParamValue(params, "method") == "get_account_id" && !ParamValue(params, "reg_email").empty() &&
                         !ParamValue(params, "reg_id").empty();
@@ -152,12 +182,12 @@ void SignInByMethod(Storage& storage, SignInGuard& guard, const std::string& cli
   Answer answer;
   const SignInRefusal refusal = guard.Attempt(client, ParamValue(params, "reg_email"), [&] {
     answer = HandleWebAccountMethod(storage, params);
-    return !answer.failedSignIn;
+    return answer.idCheck;
   });
   if (!Refused(guard, refusal, false, response)) Reply(response, answer);
 }
 
-JournalEntry JournalEntryOf(const httplib::Request& request) {
+JournalEntry JournalEntryOf(const HttpRequest& request) {
   const std::size_t query = request.target.find('?');
   return JournalEntry{request.method, request.path,
                       query == std::string::npos
@@ -166,11 +196,16 @@ JournalEntry JournalEntryOf(const httplib::Request& request) {
                                               DecodeQuery(std::string_view(request.target).substr(query + 1)))};
 }
 
-// Journals the request and applies its method's fault; true when the fault answered.
-bool BeforeRouting(RequestJournal* journal, TestControls* controls, const httplib::Request& request,
-                   httplib::Response& response) {
+// Journals the request and applies its method's fault; true when the fault, or a journal
+// that could not be written, answered.
+bool BeforeRouting(RequestJournal* journal, TestControls* controls, const HttpRequest& request,
+                   HttpResponse& response) {
   if (controls && request.path.rfind(kTestPathPrefix, 0) == 0) return false;  // the controls' own traffic
-  if (journal) journal->Append(RedactTarget(request.target));
+  if (journal && !journal->Append(RedactTarget(request.target))) {
+    // Nothing is done that the journal does not show.
+    response.status = 500;
+    return true;
+  }
   if (!controls) return false;
   JournalEntry entry = JournalEntryOf(request);
   const std::string method = ServiceMethodOf(entry.path, entry.params);
@@ -181,64 +216,56 @@ bool BeforeRouting(RequestJournal* journal, TestControls* controls, const httpli
   if (fault->delayMs > 0) controls->Delay(fault->delayMs);
   if (!fault->status) return false;
   response.status = *fault->status;
-  response.set_header(kFaultHeader, "1");
-  response.set_content(fault->body, "text/plain; charset=utf-8");
+  response.SetHeader(kFaultHeader, "1");
+  response.SetContent(fault->body, "text/plain; charset=utf-8");
   return true;
 }
 
 }  // namespace
 
-void RegisterRoutes(httplib::Server& server, Storage& storage, const RouteSettings& settings,
+void RegisterRoutes(HttpServer& server, Storage& storage, const RouteSettings& settings,
                     RequestJournal* journal, TestControls* controls, SignInGuard& guard,
-                    const ClientAddresses& clients) {
-  using httplib::Request;
-  using httplib::Response;
+                    const ClientAddresses& clients, WriteBudgets budgets) {
+  using Request = HttpRequest;
+  using Response = HttpResponse;
 
-  server.set_pre_routing_handler([journal, controls](const Request& request, Response& response) {
-    return BeforeRouting(journal, controls, request, response) ? httplib::Server::HandlerResponse::Handled
-                                                               : httplib::Server::HandlerResponse::Unhandled;
+  server.BeforeRouting([journal, controls](const Request& request, Response& response) {
+    return BeforeRouting(journal, controls, request, response);
   });
-  // A failing store or handler answers 500 with an empty body: the client reads that as
-  // "no answer", the same as for any other failure.
-  server.set_exception_handler([](const Request&, Response& response, std::exception_ptr) {
-    response.status = 500;
-    response.set_content(std::string(), "text/plain");
-  });
-  server.set_error_handler([](const Request&, Response& response) {
+  server.AfterRouting([](const Request&, Response& response) {
     // A fault's answer goes out exactly as the test set it.
-    if (response.has_header(kFaultHeader)) return;
-    if (response.status == 404 && response.body.empty()) response.set_content(NotFoundPage(), kHtmlType);
+    if (response.HasHeader(kFaultHeader)) return;
+    if (response.status == 404 && response.body.empty()) response.SetContent(NotFoundPage(), kHtmlType);
   });
 
-  server.Get("/access/api/quillory.php", [&storage](const Request& request, Response& response) {
-    Reply(response, HandleQuilloryMethod(storage, request.params, NowUtc()));
+  server.Get("/access/api/quillory.php", [&storage, budgets](const Request& request, Response& response) {
+    Reply(response, HandleQuilloryMethod(storage, &budgets.accountWrites, request.params, NowUtc()));
   });
   server.Get("/access/api/web-account.php", [&storage, &guard, &clients](const Request& request, Response& response) {
     SignInByMethod(storage, guard, ClientOf(clients, request), request, response);
   });
-  server.Get("/access/api/web-logs.php", [&storage](const Request& request, Response& response) {
-    Reply(response, HandleWebLogsMethod(storage, request.params, NowUtc()));
+  server.Get("/access/api/web-logs.php", [&storage, &clients, budgets](const Request& request, Response& response) {
+    RecordRemoteLog(storage, budgets.remoteLog, ClientOf(clients, request), request, response);
   });
   server.Get("/access/internet-check.php", [](const Request&, Response& response) {
-    response.set_content("ok", "text/plain");
+    response.SetContent("ok", "text/plain");
   });
   server.Get("/access/get-current-version.php", [&storage, settings](const Request&, Response& response) {
     // The client compares the body byte for byte with its own version: no line end.
-    response.set_content(CurrentVersion(storage, settings), "text/plain");
+    response.SetContent(CurrentVersion(storage, settings), "text/plain");
   });
   server.Get("/access/get-file.php", [&storage, settings](const Request& request, Response& response) {
     ServeInstaller(storage, settings, request, response);
   });
-  server.Get("/accessInfo.php", [&storage, &clients](const Request& request, Response& response) {
-    RecordInstallationReport(storage, ClientOf(clients, request), request);
-    response.set_content(std::string(), "text/plain");
+  server.Get("/accessInfo.php", [&storage, &clients, budgets](const Request& request, Response& response) {
+    RecordInstallationReport(storage, budgets.installationReports, ClientOf(clients, request), request, response);
   });
-  server.Get("/", [](const Request&, Response& response) { response.set_redirect("/quillory/"); });
+  server.Get("/", [](const Request&, Response& response) { response.Redirect("/quillory/"); });
   server.Get("/quillory/", [&storage, settings](const Request&, Response& response) {
-    response.set_content(ProductPage(CurrentVersion(storage, settings)), kHtmlType);
+    response.SetContent(ProductPage(CurrentVersion(storage, settings)), kHtmlType);
   });
   server.Get("/account/", [](const Request&, Response& response) {
-    response.set_content(AccountSignInPage(std::string()), kHtmlType);
+    response.SetContent(AccountSignInPage(std::string()), kHtmlType);
   });
   // Sign-in travels in a form body so that the ID stays out of addresses and the journal.
   server.Post("/account/", [&storage, &guard, &clients](const Request& request, Response& response) {

@@ -1,6 +1,7 @@
 // quillory-reference-service: a stand-in for the maker's web service (see README.md).
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <iostream>
 #include <string>
@@ -12,6 +13,9 @@
 #include "reference_service/reference_service.h"
 
 int main(int argc, char** argv) {
+  // Every file the service or a command makes (database, its -wal and -shm, the
+  // journal, SQLite's temporary files) is its owner's alone.
+  umask(077);
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && refsvc::IsAdminCommand(args[0])) return refsvc::RunAdminCommand(args, std::cin, std::cout, std::cerr);
   const refsvc::CommandLine commandLine = refsvc::ParseCommandLine(args);

@@ -18,6 +18,18 @@ bool ParseNumber(const std::string& text, long low, long high, int& number) {
   return true;
 }
 
+// A byte count: digits only, at least `low`, at most 2^50.
+bool ParseBytes(const std::string& text, std::uint64_t low, std::uint64_t& bytes) {
+  if (text.empty() || text.size() > 16) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const std::uint64_t value = std::strtoull(text.c_str(), nullptr, 10);
+  if (value < low || value > (1ull << 50)) return false;
+  bytes = value;
+  return true;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -50,11 +62,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const bool isPort = arg == "--port";
     const bool isHashChecks = arg == "--max-hash-checks";
     const bool isProxy = arg == "--trusted-proxy";
+    const bool isJournalBound = arg == "--journal-max-bytes";
     std::string* target = nullptr;
     for (const TextOption& option : textOptions) {
       if (arg == option.name) target = option.target;
     }
-    if (!isPort && !isHashChecks && !isProxy && !target) {
+    if (!isPort && !isHashChecks && !isProxy && !isJournalBound && !target) {
       result.error = "unknown option: " + arg;
       return result;
     }
@@ -71,6 +84,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (isHashChecks) {
       if (!ParseNumber(value, 1, 1024, options.maxHashChecks)) {
         result.error = "--max-hash-checks needs a number from 1 to 1024, not \"" + value + "\"";
+        return result;
+      }
+    } else if (isJournalBound) {
+      if (!ParseBytes(value, kMinJournalMaxBytes, options.journalMaxBytes)) {
+        result.error = "--journal-max-bytes needs a number of bytes from " + std::to_string(kMinJournalMaxBytes) +
+                       ", not \"" + value + "\"";
         return result;
       }
     } else if (isProxy) {
@@ -105,6 +124,8 @@ std::string UsageText() {
          ")\n"
          "  --seed FILE              JSON seed merged into the database at start\n"
          "  --journal FILE           append the path and raw query of every request\n"
+         "  --journal-max-bytes N    the journal and its older part FILE.1 together take\n"
+         "                           at most N bytes (default 67108864)\n"
          "  --installer FILE         file served by /access/get-file.php?id=quillory\n"
          "  --current-version TEXT   version answered by /access/get-current-version.php\n"
          "  --tls-cert FILE, --tls-key FILE\n"

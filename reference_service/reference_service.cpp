@@ -3,19 +3,18 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
 
-#include <httplib.h>
-
 #include "reference_service/http_routes.h"
+#include "reference_service/http_server.h"
 #include "reference_service/request_journal.h"
 #include "reference_service/seed_loader.h"
 #include "reference_service/storage.h"
 #include "reference_service/test_controls.h"
+#include "reference_service/write_budget.h"
 
 namespace refsvc {
 namespace {
@@ -33,6 +32,7 @@ int UsableProcessors() {
 
 ReferenceService::ReferenceService(const Options& options) : options_(options) {
   storage_ = std::make_unique<Storage>(options_.databasePath);
+  storage_->LimitItemsPerAccount(options_.maxItemsPerAccount);
   if (!options_.seedPath.empty()) {
     const SeedData seed = LoadSeedFile(options_.seedPath);
     try {
@@ -44,35 +44,27 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
   if (!options_.installerPath.empty() && !std::ifstream(options_.installerPath, std::ios::binary)) {
     throw std::runtime_error("cannot read installer file " + options_.installerPath);
   }
-  if (!options_.journalPath.empty()) journal_ = std::make_unique<RequestJournal>(options_.journalPath);
+  if (!options_.journalPath.empty()) journal_ = std::make_unique<RequestJournal>(options_.journalPath, options_.journalMaxBytes);
   if (options_.testControls) controls_ = std::make_unique<TestControls>();
   std::string proxyError;
   if (!clients_.Trust(options_.trustedProxies, proxyError)) throw std::runtime_error(proxyError);
   SignInLimits limits;
   limits.hashChecks = options_.maxHashChecks > 0 ? options_.maxHashChecks : UsableProcessors();
   guard_ = std::make_unique<SignInGuard>(limits, options_.throttleClock);
+  logBudget_ = std::make_unique<WriteBudget>(kRemoteLogBudget, options_.throttleClock);
+  reportBudget_ = std::make_unique<WriteBudget>(kInstallationReportBudget, options_.throttleClock);
+  accountWriteBudget_ = std::make_unique<WriteBudget>(options_.accountWrites, options_.throttleClock);
 
-  if (!options_.tlsCertificatePath.empty()) {
-    auto tls = std::make_unique<httplib::SSLServer>(options_.tlsCertificatePath.c_str(),
-                                                    options_.tlsKeyPath.c_str());
-    if (!tls->is_valid()) throw std::runtime_error("cannot use the TLS certificate or key");
-    server_ = std::move(tls);
-  } else {
-    server_ = std::make_unique<httplib::Server>();
-  }
-  // A client that keeps its connection open holds up a stop for this long at most.
-  server_->set_keep_alive_timeout(1);
-  // Each connection holds a worker thread for its whole life; a bounded number of
-  // requests per connection keeps one client from keeping a thread indefinitely.
-  server_->set_keep_alive_max_count(20);
-  // Headers and body leave in separate writes; with Nagle's algorithm the second waits
-  // for the client's delayed acknowledgement (about 40 ms) on a kept-alive connection.
-  server_->set_tcp_nodelay(true);
-  const int workers = guard_->WorkerThreads();
-  server_->new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<std::size_t>(workers)); };
-  server_->set_payload_max_length(kMaxRequestBodyBytes);
+  HttpLimits http = options_.http;
+  // Handlers wait for an ID check place; the pool is large enough that, with every
+  // place taken and as many sign-ins waiting, other requests are still served.
+  http.workers = guard_->WorkerThreads();
+  http.eventThreads = static_cast<unsigned>(std::min(4, UsableProcessors()));
+  server_ = std::make_unique<HttpServer>(http, TlsFiles{options_.tlsCertificatePath, options_.tlsKeyPath});
+  // A trusted proxy carries many clients' connections; it bounds each client's itself.
+  server_->ExemptFromAddressLimit([this](const std::string& address) { return clients_.IsTrusted(address); });
   RegisterRoutes(*server_, *storage_, RouteSettings{options_.installerPath, options_.currentVersion},
-                 journal_.get(), controls_.get(), *guard_, clients_);
+                 journal_.get(), controls_.get(), *guard_, clients_, WriteBudgets{*logBudget_, *reportBudget_, *accountWriteBudget_});
   if (controls_) {
     RegisterTestRoutes(*server_, *storage_, *controls_,
                        ControlGuard{&boundPort_, options_.tlsCertificatePath.empty() ? "http" : "https"});
@@ -82,33 +74,16 @@ ReferenceService::ReferenceService(const Options& options) : options_(options) {
 ReferenceService::~ReferenceService() { Stop(); }
 
 int ReferenceService::Bind() {
-  if (options_.port == 0) {
-    const int port = server_->bind_to_any_port(options_.host);
-    if (port <= 0) throw std::runtime_error("cannot listen on " + options_.host);
-    boundPort_ = port;
-    return port;
-  }
-  if (!server_->bind_to_port(options_.host, options_.port)) {
-    throw std::runtime_error("cannot listen on " + options_.host + ":" + std::to_string(options_.port));
-  }
-  boundPort_ = options_.port;
-  return options_.port;
+  const int port = server_->Bind(options_.host, options_.port);
+  boundPort_ = port;
+  return port;
 }
 
-void ReferenceService::Run() {
-  runEntered_ = true;
-  if (!stopRequested_) server_->listen_after_bind();
-  runLeft_ = true;
-}
+void ReferenceService::Run() { server_->Run(); }
 
 void ReferenceService::Stop() {
-  stopRequested_ = true;
   if (controls_) controls_->Shutdown();  // cuts short any fault delay that would hold up the stop
-  if (!runEntered_) return;  // Run() will see the request and return at once
-  // The server only honours stop() once its accept loop runs; wait for that (or for
-  // Run() to have ended on its own).
-  while (!server_->is_running() && !runLeft_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  server_->stop();
+  server_->Stop();
 }
 
 }  // namespace refsvc

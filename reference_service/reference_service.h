@@ -12,18 +12,22 @@
 #include "reference_service/sign_in_guard.h"
 #include "reference_service/storage.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace refsvc {
 
+class HttpServer;
 class RequestJournal;
 class TestControls;
+class WriteBudget;
 
 // Request bodies larger than this are refused with 413 before they are read into memory;
 // the only body the service takes is the account page's sign-in form.
-inline constexpr std::size_t kMaxRequestBodyBytes = 64 * 1024;
+inline constexpr std::size_t kMaxRequestBodyBytes = HttpLimits().maxBodyBytes;
+
+// Writes that need no account, per client: the program sends a remote-log entry for each
+// failed call, so a bad minute gives a few dozen; an installer reports once.
+inline constexpr ThrottleLimits kRemoteLogBudget{60, std::chrono::seconds(60), std::chrono::seconds(60), 10000};
+inline constexpr ThrottleLimits kInstallationReportBudget{10, std::chrono::seconds(60), std::chrono::seconds(60),
+                                                          10000};
 
 class ReferenceService {
  public:
@@ -56,12 +60,12 @@ class ReferenceService {
   std::unique_ptr<TestControls> controls_;
   ClientAddresses clients_;
   std::unique_ptr<SignInGuard> guard_;
+  std::unique_ptr<WriteBudget> logBudget_;
+  std::unique_ptr<WriteBudget> reportBudget_;
+  std::unique_ptr<WriteBudget> accountWriteBudget_;
   std::atomic<int> boundPort_{0};  // read by the test controls' Host check
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<HttpServer> server_;
   std::optional<SeedSummary> seedMerged_;
-  std::atomic<bool> runEntered_{false};
-  std::atomic<bool> runLeft_{false};
-  std::atomic<bool> stopRequested_{false};
 };
 
 }  // namespace refsvc

@@ -56,7 +56,7 @@ std::string ServiceMethodOf(const std::string& path, const OrderedParams& params
 }
 
 bool IsCredentialParam(const std::string& path, const std::string& key) {
-  return key == "reg_id" || (path == "/account/" && key == "id");
+  return key == "reg_id" || key == "account_id" || key == "item_id" || (path == "/account/" && key == "id");
 }
 
 OrderedParams RedactCredentials(const std::string& path, OrderedParams params) {

@@ -1,7 +1,7 @@
 #pragma once
 // Reading of request targets as the journals keep them: the query's pairs decoded in the
-// order sent, the service method a request names, and the removal of sign-in IDs, which
-// no journal may hold.
+// order sent, the service method a request names, and the removal of sign-in IDs and of
+// the tokens that grant access (account ids, item ids), which no journal may hold.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,8 +23,8 @@ OrderedParams DecodeQuery(std::string_view query);
 // every other address.
 std::string ServiceMethodOf(const std::string& path, const OrderedParams& params);
 
-// True for a parameter that carries a sign-in ID: "reg_id" anywhere, "id" on the
-// account page.
+// True for a parameter that carries a sign-in ID or a token: "reg_id", "account_id" and
+// "item_id" anywhere, "id" on the account page. `key` is decoded, as handlers read it.
 bool IsCredentialParam(const std::string& path, const std::string& key);
 
 // The pairs with every credential's value replaced by kRedacted (an empty value, which

@@ -8,11 +8,25 @@
 
 #include "reference_service/seed_metadata.h"
 #include "reference_service/site_rules.h"
+#include "reference_service/site_types.h"
 
 namespace refsvc {
 namespace {
 
 using nlohmann::json;
+
+// The length of `text` in a query, every byte but the unreserved ones (RFC 3986) written
+// as %XX.
+std::size_t PercentEncodedSize(const std::string& text) {
+  std::size_t size = 0;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+    size += unreserved ? 1 : 3;
+  }
+  return size;
+}
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
   throw SeedError(where + ": " + what);
@@ -92,7 +106,7 @@ SeedItem ParseItem(const json& value, const std::string& where) {
   if (!value.is_object()) Fail(where, "must be an object");
   SeedItem item;
   item.siteType = RequiredText(value, "site_type", where);
-  if (!IsSiteType(item.siteType)) Fail(where + ".site_type", "must be media, store, investment or profile");
+  if (!IsSiteType(item.siteType)) Fail(where + ".site_type", "must be " + SiteTypeNames(", ", " or "));
   item.siteName = RequiredText(value, "site_name", where);
   item.siteItemId = RequiredText(value, "site_item_id", where);
   if (item.siteName.empty() || item.siteItemId.empty()) {
@@ -129,6 +143,18 @@ SeedItem ParseItem(const json& value, const std::string& where) {
     }
     // Written only once checked: a checked record holds no nesting to recurse into.
     if (metadata->is_object()) item.metadata = record.dump();
+  }
+  // Within what the service takes from the program, which writes the metadata back with
+  // every key it knows (a few hundred bytes more than a short record).
+  if (item.siteName.size() > kMaxSiteNameBytes || item.siteItemId.size() > kMaxSiteItemIdBytes) {
+    Fail(where, "site_name and site_item_id may take at most " + std::to_string(kMaxSiteItemIdBytes) + " bytes each");
+  }
+  if (item.metadata.size() > kMaxSeedMetadataBytes) {
+    Fail(where + ".metadata", "may take at most " + std::to_string(kMaxSeedMetadataBytes) + " bytes");
+  }
+  if (PercentEncodedSize(item.metadata) > kMaxSeedMetadataEncodedBytes) {
+    Fail(where + ".metadata",
+         "may take at most " + std::to_string(kMaxSeedMetadataEncodedBytes) + " bytes percent-encoded");
   }
   return item;
 }

@@ -48,15 +48,17 @@ SignInGuard::SignInGuard(const SignInLimits& limits, std::function<Clock::time_p
       clientChecks_(limits.clientChecks),
       networkChecks_(limits.networkChecks),
       emails_(limits.email),
+      known_(limits.knownClient, limits.knownClientEntries),
       gate_(limits.hashChecks, limits.hashWait) {}
 
 SignInRefusal SignInGuard::Attempt(const std::string& clientAddress, const std::string& email,
-                                   const std::function<bool()>& check) {
+                                   const std::function<IdCheck()>& check) {
   const std::string clientKey = ThrottleKeyOf(clientAddress);
   const std::string networkKey = NetworkKeyOf(clientAddress);
   const std::string emailKey = NormalizeEmail(email.substr(0, kMaxEmailKey));
-  // Who counts as one guesser against an e-mail address's budget.
-  const std::uint64_t source = std::hash<std::string>()(networkKey.empty() ? clientKey : networkKey);
+  // Who counts as one guesser against an e-mail address's budget: one network (an IPv4
+  // /24, an IPv6 /48), so that neighbouring addresses of one holder are one guesser.
+  const std::uint64_t source = std::hash<std::string>()(GuesserKeyOf(clientAddress));
   // Unknown e-mail addresses are counted like known ones: a refusal must not tell which
   // addresses have an account.
   const auto now = Now();
@@ -74,24 +76,32 @@ SignInRefusal SignInGuard::Attempt(const std::string& clientAddress, const std::
     networkChecks = std::make_unique<Counted>(networkChecks_, networkKey, source, now);
     if (!networkChecks->Allowed()) return SignInRefusal::kNetworkChecksThrottled;
   }
-  Counted emailAttempt(emails_, emailKey, source, now);
-  if (!emailAttempt.Allowed()) return SignInRefusal::kEmailThrottled;
+  // The account's own recent client is neither counted against nor held back by the
+  // e-mail budget: others' guessing cannot lock it out.
+  std::unique_ptr<Counted> emailAttempt;
+  if (!known_.Knows(emailKey, clientKey, now)) {
+    emailAttempt = std::make_unique<Counted>(emails_, emailKey, source, now);
+    if (!emailAttempt->Allowed()) return SignInRefusal::kEmailThrottled;
+  }
   HashCheckPlace place(gate_);
   if (!place.Entered()) return SignInRefusal::kBusy;
-  const bool signedIn = check();
+  const IdCheck outcome = check();
+  if (outcome == IdCheck::kFailed) return SignInRefusal::kCheckFailed;  // every count is taken back
   const auto done = Now();
   checks.Failed(done);  // every check counts here, right or wrong
   if (networkChecks) networkChecks->Failed(done);
-  if (!signedIn) {
+  if (outcome == IdCheck::kMismatch) {
     client.Failed(done);
     if (network) network->Failed(done);
-    emailAttempt.Failed(done);
+    if (emailAttempt) emailAttempt->Failed(done);
+  } else {
+    known_.Remember(emailKey, clientKey, done);
   }
   return SignInRefusal::kNone;
 }
 
-// The HTTP library holds a thread per open connection, so a few slow clients would take
-// a small pool; idle threads cost little.
+// Handlers run on the HTTP layer's worker pool; sign-ins waiting for a check place hold
+// a worker each, so the pool has room for those and for everything else.
 int SignInGuard::WorkerThreads() const { return std::max(64, 2 * gate_.Places() + 4); }
 
 int SignInGuard::RetryAfterSeconds(SignInRefusal refusal) const {

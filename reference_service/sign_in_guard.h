@@ -7,7 +7,9 @@
 #include <string>
 
 #include "reference_service/hash_check_gate.h"
+#include "reference_service/known_sign_ins.h"
 #include "reference_service/sign_in_throttle.h"
+#include "reference_service/token_seal.h"
 
 namespace refsvc {
 
@@ -17,7 +19,7 @@ struct SignInLimits {
   // One IPv6 site moving between its /64 networks: a few clients' worth, then a longer
   // pause.
   ThrottleLimits network{40, std::chrono::seconds(60), std::chrono::seconds(300), 10000};
-  // Many clients guessing one account's ID. Each client (an IPv4 address, an IPv6 /48)
+  // Many clients guessing one account's ID. Each client (an IPv4 /24, an IPv6 /48)
   // counts for at most a third of the budget, so no single one, however long it keeps
   // guessing, can shut the account's owner out.
   ThrottleLimits email{30, std::chrono::seconds(900), std::chrono::seconds(900), 10000, 3};
@@ -27,6 +29,10 @@ struct SignInLimits {
   // Every check, right or wrong, by one IPv6 site: moving between its /64 networks, one
   // account would otherwise take every check place. A few clients' worth again.
   ThrottleLimits networkChecks{240, std::chrono::seconds(60), std::chrono::seconds(60), 10000};
+  // A client that signed in to an account within this time is not held back by the
+  // account's e-mail budget.
+  std::chrono::hours knownClient{30 * 24};
+  std::size_t knownClientEntries = 10000;
   int hashChecks = 1;
   std::chrono::milliseconds hashWait{1000};
 };
@@ -39,7 +45,8 @@ enum class SignInRefusal {
   kEmailThrottled,
   kClientChecksThrottled,
   kNetworkChecksThrottled,
-  kBusy
+  kBusy,
+  kCheckFailed  // the check itself could not run: nothing was counted
 };
 
 class SignInGuard {
@@ -49,11 +56,12 @@ class SignInGuard {
   // `clock` empty: the steady clock.
   SignInGuard(const SignInLimits& limits, std::function<Clock::time_point()> clock);
 
-  // Runs `check` (true: the e-mail and ID matched) unless the client or the e-mail is
-  // over its budget or no check place comes free in time. The attempt is counted before
-  // the check, so that parallel ones cannot overshoot a budget, and taken back when the
-  // ID was right. `clientAddress` is the address the request came from.
-  SignInRefusal Attempt(const std::string& clientAddress, const std::string& email, const std::function<bool()>& check);
+  // Runs `check` unless the client or the e-mail is over its budget or no check place
+  // comes free in time. The attempt is counted before the check, so that parallel ones
+  // cannot overshoot a budget, and taken back when the ID was right or the check could
+  // not run (kCheckFailed). `clientAddress` is the address the request came from.
+  SignInRefusal Attempt(const std::string& clientAddress, const std::string& email,
+                        const std::function<IdCheck()>& check);
 
   // Seconds after which trying again may succeed.
   int RetryAfterSeconds(SignInRefusal refusal) const;
@@ -71,6 +79,7 @@ class SignInGuard {
   SignInThrottle clientChecks_;
   SignInThrottle networkChecks_;
   SignInThrottle emails_;
+  KnownSignIns known_;
   HashCheckGate gate_;
 };
 

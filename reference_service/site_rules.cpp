@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "reference_service/site_types.h"
+
 namespace refsvc {
 namespace {
 
@@ -15,7 +17,7 @@ constexpr std::int64_t kMaxRuleMemory = 2 << 20;
 // The compiled pattern of a usable rule; otherwise null and the reason in *problem.
 std::unique_ptr<RE2> CompileRule(const SiteRule& rule, std::string* problem) {
   if (!IsSiteType(rule.siteType)) {
-    *problem = "site type \"" + rule.siteType + "\" is not one of media, store, investment, profile";
+    *problem = "site type \"" + rule.siteType + "\" is not one of " + SiteTypeNames(", ", ", ");
     return nullptr;
   }
   if (rule.siteName.empty()) {
@@ -38,10 +40,6 @@ std::unique_ptr<RE2> CompileRule(const SiteRule& rule, std::string* problem) {
 }
 
 }  // namespace
-
-bool IsSiteType(const std::string& text) {
-  return text == "media" || text == "store" || text == "investment" || text == "profile";
-}
 
 std::string SiteRuleProblem(const SiteRule& rule) {
   std::string problem;

@@ -16,8 +16,6 @@ struct PageMatch {
   std::string siteItemId;  // capture group 1; empty when the group took no part
 };
 
-bool IsSiteType(const std::string& text);
-
 // Why a rule cannot be used (bad site type, empty site name, pattern that does not
 // compile or has no capture group); empty when it is usable.
 std::string SiteRuleProblem(const SiteRule& rule);

@@ -1,6 +1,8 @@
 #include "reference_service/sqlite_handle.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -11,9 +13,19 @@ namespace {
   throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
+// A new database file is made readable by its owner only: it holds e-mail addresses
+// and the service's records. SQLite gives its -wal and -shm files the database file's
+// permissions (https://www.sqlite.org/tempfiles.html), so they follow.
+void CreateOwnerOnly(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return;
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (file >= 0) close(file);  // an existing file keeps the permissions it has
+}
+
 }  // namespace
 
 SqliteConnection::SqliteConnection(const std::string& path) {
+  CreateOwnerOnly(path);
   const int rc = sqlite3_open_v2(path.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);

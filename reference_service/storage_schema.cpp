@@ -8,6 +8,7 @@
 
 #include "reference_service/credential_hash.h"
 #include "reference_service/storage.h"
+#include "reference_service/token_seal.h"
 
 namespace refsvc {
 namespace {
@@ -21,15 +22,18 @@ std::string ShellQuoted(const std::string& text) {
 
 // Lists belong to an owner: an account id for an account's own list, '' for the shared
 // list that serves every account whose own_* flag is 0.
+// Account ids and item ids appear only as their keys and sealed forms (token_seal.h).
 constexpr char kSchema[] = R"sql(
 CREATE TABLE IF NOT EXISTS settings (
   key   TEXT PRIMARY KEY,
   value TEXT NOT NULL
 );
 CREATE TABLE IF NOT EXISTS accounts (
-  account_id               TEXT PRIMARY KEY,
+  account_key              TEXT PRIMARY KEY,
   email                    TEXT NOT NULL UNIQUE,
   id_hash                  TEXT NOT NULL,
+  sealed_account_id        TEXT,
+  item_public_key          TEXT NOT NULL,
   own_supported_sites      INTEGER NOT NULL DEFAULT 0,
   own_browser_descriptions INTEGER NOT NULL DEFAULT 0,
   own_site_rules           INTEGER NOT NULL DEFAULT 0
@@ -55,14 +59,15 @@ CREATE TABLE IF NOT EXISTS site_rules (
   PRIMARY KEY (owner, position)
 );
 CREATE TABLE IF NOT EXISTS items (
-  item_id      TEXT PRIMARY KEY,
-  account_id   TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE,
-  site_type    TEXT NOT NULL,
-  site_name    TEXT NOT NULL,
-  site_item_id TEXT NOT NULL,
-  added_utc    INTEGER NOT NULL,
-  metadata     TEXT NOT NULL DEFAULT '',
-  UNIQUE (account_id, site_name, site_item_id)
+  item_key       TEXT PRIMARY KEY,
+  account_key    TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE ON UPDATE CASCADE,
+  sealed_item_id TEXT NOT NULL,
+  site_type      TEXT NOT NULL,
+  site_name      TEXT NOT NULL,
+  site_item_id   TEXT NOT NULL,
+  added_utc      INTEGER NOT NULL,
+  metadata       TEXT NOT NULL DEFAULT '',
+  UNIQUE (account_key, site_name, site_item_id)
 );
 CREATE TABLE IF NOT EXISTS remote_log (
   entry        INTEGER PRIMARY KEY,
@@ -78,15 +83,18 @@ CREATE TABLE IF NOT EXISTS installation_reports (
   remote_address TEXT NOT NULL,
   parameters     TEXT NOT NULL
 );
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 )sql";
 
-constexpr int kSchemaVersion = 2;
+// The second schema: IDs hashed, account ids and item ids in the clear.
+constexpr int kClearTokenSchemaVersion = 2;
+// The second schema's layout, its rewrite still to be done (see below).
+constexpr int kClearTokenRewritePendingVersion = 1002;
+constexpr int kSchemaVersion = 3;
 constexpr int kClearIdSchemaVersion = 1;
-// IDs hashed, but the file not yet rewritten: clear IDs may still sit in its free space.
-// Kept until the rewrite is done, so that a start stopped half way finishes it next time;
-// far above kSchemaVersion, so that no later schema takes this number by mistake.
-constexpr int kRewritePendingVersion = 1002;
+// A "rewrite pending" version is kept until the rewrite is done, so that a start stopped
+// half way finishes it next time; far above kSchemaVersion, so that no later schema
+// takes the number by mistake.
 
 // The first schema kept IDs in the clear and every list per account. Its accounts move
 // to the new table with hashed IDs and lists of their own (what they had), following
@@ -117,6 +125,13 @@ DROP TABLE site_rules;
 ALTER TABLE site_rules_new RENAME TO site_rules;
 )sql";
 
+// The first schema's IDs are known in the clear during its upgrade, so its accounts get
+// records that open their account ids at once; the next step of the upgrade takes them
+// from here (the account id only as its key).
+constexpr char kSealedPending[] = R"sql(
+CREATE TABLE sealed_pending (account_key TEXT PRIMARY KEY, id_hash TEXT NOT NULL, sealed_account_id TEXT NOT NULL);
+)sql";
+
 constexpr char kUpgradeFinish[] = R"sql(
 DROP TABLE accounts;
 ALTER TABLE accounts_new RENAME TO accounts;
@@ -138,11 +153,15 @@ void Storage::OpenSchema() {
   }
   if (found == kClearIdSchemaVersion) {
     UpgradeFromClearIds();
-    found = kRewritePendingVersion;
+    found = kClearTokenRewritePendingVersion;
   }
-  if (found == kRewritePendingVersion) {
-    // secure_delete zeroes only what is deleted from now on; IDs deleted before the
-    // upgrade may still sit in free pages and free space inside pages. Rewriting the
+  if (found == kClearTokenSchemaVersion || found == kClearTokenRewritePendingVersion) {
+    UpgradeToSealedTokens();
+    found = kTokenRewritePendingVersion;
+  }
+  if (found == kTokenRewritePendingVersion) {
+    // secure_delete zeroes only what is deleted from now on; IDs and tokens deleted
+    // before the upgrade may still sit in free pages and free space inside pages. Rewriting the
     // file leaves only live content, and the checkpoint moves that from the write-ahead
     // log into the file. The schema below marks the file done only once all of it
     // succeeded.
@@ -199,16 +218,17 @@ void Storage::UpgradeFromClearIds() {
           " --row ROW --email NEW_ADDRESS\n"
           "and start again; every account and its items are kept.");
     }
+    db_.Execute(kSealedPending);
     for (const OldAccount& account : old) {
+      const SealedAccount record = SealAccount(NormalizeRegId(account.regId), account.accountId);
       SqliteStatement insert(db_, "INSERT INTO accounts_new (account_id, email, id_hash, own_supported_sites, "
                                   "own_browser_descriptions, own_site_rules) VALUES (?1, ?2, ?3, 1, 1, 1)");
-      insert.Bind(1, account.accountId)
-          .Bind(2, NormalizeEmail(account.email))
-          .Bind(3, HashId(NormalizeRegId(account.regId)))
-          .Run();
+      insert.Bind(1, account.accountId).Bind(2, NormalizeEmail(account.email)).Bind(3, record.idHash).Run();
+      SqliteStatement(db_, "INSERT INTO sealed_pending (account_key, id_hash, sealed_account_id) VALUES (?1, ?2, ?3)")
+          .Bind(1, TokenKey(account.accountId)).Bind(2, record.idHash).Bind(3, record.sealedAccountId).Run();
     }
     db_.Execute(kUpgradeFinish);
-    db_.Execute(("PRAGMA user_version = " + std::to_string(kRewritePendingVersion)).c_str());
+    db_.Execute(("PRAGMA user_version = " + std::to_string(kClearTokenRewritePendingVersion)).c_str());
     db_.Execute("COMMIT");
   } catch (...) {
     db_.Execute("ROLLBACK");
@@ -219,3 +239,4 @@ void Storage::UpgradeFromClearIds() {
 }
 
 }  // namespace refsvc
+

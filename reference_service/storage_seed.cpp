@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "reference_service/credential_hash.h"
 #include "reference_service/random_token.h"
 #include "reference_service/storage.h"
+#include "reference_service/token_seal.h"
 
 namespace refsvc {
 
@@ -35,43 +35,47 @@ void Storage::ReplaceRules(const std::string& owner, const std::vector<SiteRule>
 void Storage::MergeAccount(const SeedAccount& account, const std::string& where, std::int64_t nowUtc,
                            SeedSummary& summary) {
   const std::string email = NormalizeEmail(account.email);
-  std::string accountId;
+  std::string accountKey;
   {
-    SqliteStatement query(db_, "SELECT account_id FROM accounts WHERE email = ?1");
+    SqliteStatement query(db_, "SELECT account_key FROM accounts WHERE email = ?1");
     query.Bind(1, email);
-    if (query.Step()) accountId = query.Text(0);
+    if (query.Step()) accountKey = query.Text(0);
   }
-  const bool isNew = accountId.empty();
-  if (!isNew && !account.accountId.empty() && account.accountId != accountId) {
+  const bool isNew = accountKey.empty();
+  if (!isNew && !account.accountId.empty() && TokenKey(account.accountId) != accountKey) {
     throw std::runtime_error(where + ".account_id: the stored account of " + email +
                              " has another account id, which it keeps");
   }
   if (isNew) {
-    accountId = account.accountId.empty() ? NewRandomToken() : account.accountId;
-    SqliteStatement taken(db_, "SELECT 1 FROM accounts WHERE account_id = ?1");
-    taken.Bind(1, accountId);
+    const std::string accountId = account.accountId.empty() ? NewRandomToken() : account.accountId;
+    accountKey = TokenKey(accountId);
+    SqliteStatement taken(db_, "SELECT 1 FROM accounts WHERE account_key = ?1");
+    taken.Bind(1, accountKey);
     if (taken.Step()) throw std::runtime_error(where + ".account_id: another account already has this account id");
-    SqliteStatement(db_, "INSERT INTO accounts (account_id, email, id_hash) VALUES (?1, ?2, ?3)")
-        .Bind(1, accountId).Bind(2, email).Bind(3, HashId(NormalizeRegId(account.regId))).Run();
+    const SealedAccount record = SealAccount(NormalizeRegId(account.regId), accountId);
+    SqliteStatement(db_, "INSERT INTO accounts (account_key, email, id_hash, sealed_account_id, item_public_key) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5)")
+        .Bind(1, accountKey).Bind(2, email).Bind(3, record.idHash).Bind(4, record.sealedAccountId)
+        .Bind(5, ItemPublicKey(accountId)).Run();
     ++summary.accountsAdded;
   } else {
     ++summary.accountsUpdated;
   }
   SqliteStatement(db_, "UPDATE accounts SET own_supported_sites = ?2, own_browser_descriptions = ?3, "
-                       "own_site_rules = ?4 WHERE account_id = ?1")
-      .Bind(1, accountId)
+                       "own_site_rules = ?4 WHERE account_key = ?1")
+      .Bind(1, accountKey)
       .Bind(2, std::int64_t{account.own.supportedSites.has_value()})
       .Bind(3, std::int64_t{account.own.browserDescriptionItems.has_value()})
       .Bind(4, std::int64_t{account.own.siteRules.has_value()})
       .Run();
-  ReplaceTexts("supported_sites", "pattern", accountId, account.own.supportedSites.value_or(std::vector<std::string>()));
-  ReplaceTexts("browser_description_items", "item", accountId,
+  ReplaceTexts("supported_sites", "pattern", accountKey, account.own.supportedSites.value_or(std::vector<std::string>()));
+  ReplaceTexts("browser_description_items", "item", accountKey,
                account.own.browserDescriptionItems.value_or(std::vector<std::string>()));
-  ReplaceRules(accountId, account.own.siteRules.value_or(std::vector<SiteRule>()));
+  ReplaceRules(accountKey, account.own.siteRules.value_or(std::vector<SiteRule>()));
   for (const SeedItem& item : account.items) {
-    if (FindItemLocked(accountId, item.siteName, item.siteItemId)) continue;
-    InsertItemLocked(accountId, item.siteType, item.siteName, item.siteItemId, item.addedUtc.value_or(nowUtc),
-                     item.metadata);
+    if (HasItemLocked(accountKey, item.siteName, item.siteItemId)) continue;
+    (void)InsertItemLocked(accountKey, item.siteType, item.siteName, item.siteItemId, item.addedUtc.value_or(nowUtc),
+                           item.metadata);
     ++summary.itemsAdded;
   }
 }

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "reference_service/http_routes.h"
+#include "reference_service/http_server.h"
 #include "reference_service/storage.h"
 #include "reference_service/test_controls.h"
 
@@ -18,9 +18,9 @@ using OrderedJson = nlohmann::ordered_json;
 
 constexpr char kTextType[] = "text/plain; charset=utf-8";
 
-void Refuse(httplib::Response& response, int status, const std::string& reason) {
+void Refuse(HttpResponse& response, int status, const std::string& reason) {
   response.status = status;
-  response.set_content(reason, kTextType);
+  response.SetContent(reason, kTextType);
 }
 
 // Why a request may not use the controls; empty when it may. Only a test on the same
@@ -31,29 +31,29 @@ void Refuse(httplib::Response& response, int status, const std::string& reason) 
 //   same-origin rule, but its Host header is then that name; a plain cross-site request
 //   carries an Origin of another site, and Sec-Fetch-Site says "cross-site" or
 //   "same-site".
-std::string RefusalOf(const httplib::Request& request, const ControlGuard& guard) {
-  if (!IsLoopbackAddress(request.remote_addr)) return "test controls answer only to the loopback address";
+std::string RefusalOf(const HttpRequest& request, const ControlGuard& guard) {
+  if (!IsLoopbackAddress(request.remoteAddress)) return "test controls answer only to the loopback address";
   for (const char* header : {"Forwarded", "X-Forwarded-For", "X-Real-IP"}) {
-    if (request.has_header(header)) return "test controls refuse forwarded requests";
+    if (request.HasHeader(header)) return "test controls refuse forwarded requests";
   }
   const std::string port = std::to_string(guard.port->load());
-  const std::string host = request.get_header_value("Host");
+  const std::string host = request.Header("Host");
   if (host != "127.0.0.1:" + port && host != "[::1]:" + port) {
     return "test controls answer only to Host 127.0.0.1:" + port + " or [::1]:" + port;
   }
-  if (request.has_header("Origin") && request.get_header_value("Origin") != guard.scheme + "://" + host) {
+  if (request.HasHeader("Origin") && request.Header("Origin") != guard.scheme + "://" + host) {
     return "test controls refuse cross-site requests";
   }
-  if (request.has_header("Sec-Fetch-Site")) {
-    const std::string site = request.get_header_value("Sec-Fetch-Site");
+  if (request.HasHeader("Sec-Fetch-Site")) {
+    const std::string site = request.Header("Sec-Fetch-Site");
     if (site != "same-origin" && site != "none") return "test controls refuse cross-site requests";
   }
   return std::string();
 }
 
-void Json(httplib::Response& response, const OrderedJson& value) {
+void Json(HttpResponse& response, const OrderedJson& value) {
   // Journalled values are whatever bytes a client sent; invalid UTF-8 is replaced.
-  response.set_content(value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace), "application/json");
+  response.SetContent(value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace), "application/json");
 }
 
 // A whole decimal number within [low, high]; nullopt for anything else.
@@ -89,33 +89,33 @@ OrderedJson RemoteLogJson(Storage& storage) {
   return list;
 }
 
-void SetFault(TestControls& controls, const httplib::Request& request, httplib::Response& response) {
-  const std::string method = request.get_param_value("method");
+void SetFault(TestControls& controls, const HttpRequest& request, HttpResponse& response) {
+  const std::string method = request.Param("method");
   if (method.empty()) return Refuse(response, 400, "missing parameter: method");
   Fault fault;
-  if (request.has_param("delay_ms")) {
-    const auto delay = WholeNumber(request.get_param_value("delay_ms"), 0, kMaxFaultDelayMs);
+  if (request.HasParam("delay_ms")) {
+    const auto delay = WholeNumber(request.Param("delay_ms"), 0, kMaxFaultDelayMs);
     if (!delay) return Refuse(response, 400, "delay_ms must be a whole number from 0 to " + std::to_string(kMaxFaultDelayMs));
     fault.delayMs = *delay;
   }
-  if (request.has_param("status")) {
-    fault.status = WholeNumber(request.get_param_value("status"), 200, 599);
+  if (request.HasParam("status")) {
+    fault.status = WholeNumber(request.Param("status"), 200, 599);
     if (!fault.status) return Refuse(response, 400, "status must be a whole number from 200 to 599");
   }
-  if (request.has_param("body")) {
-    fault.body = request.get_param_value("body");
+  if (request.HasParam("body")) {
+    fault.body = request.Param("body");
     if (!fault.status) fault.status = 200;
   }
   if (!fault.status && fault.delayMs == 0) return Refuse(response, 400, "a fault needs status, body or delay_ms");
   controls.SetFault(method, fault);
-  response.set_content("ok", kTextType);
+  response.SetContent("ok", kTextType);
 }
 
 }  // namespace
 
-void RegisterTestRoutes(httplib::Server& server, Storage& storage, TestControls& controls, ControlGuard guard) {
-  using httplib::Request;
-  using httplib::Response;
+void RegisterTestRoutes(HttpServer& server, Storage& storage, TestControls& controls, ControlGuard guard) {
+  using Request = HttpRequest;
+  using Response = HttpResponse;
   // Each handler runs only for a request that passes the guard.
   const auto guarded = [guard](auto handler) {
     return [handler, guard](const Request& request, Response& response) {
@@ -129,7 +129,7 @@ void RegisterTestRoutes(httplib::Server& server, Storage& storage, TestControls&
   const auto postOnly = [&server, &guarded](const char* path, auto handler) {
     server.Post(path, guarded(handler));
     server.Get(path, guarded([](const Request&, Response& response) {
-                 response.set_header("Allow", "POST");
+                 response.SetHeader("Allow", "POST");
                  Refuse(response, 405, "this test control changes state: use POST");
                }));
   };
@@ -143,15 +143,15 @@ void RegisterTestRoutes(httplib::Server& server, Storage& storage, TestControls&
     SetFault(controls, request, response);
   });
   postOnly("/test/clear-fault", [&controls](const Request& request, Response& response) {
-    const std::string method = request.get_param_value("method");
+    const std::string method = request.Param("method");
     if (method.empty()) return Refuse(response, 400, "missing parameter: method");
     controls.ClearFault(method);
-    response.set_content("ok", kTextType);
+    response.SetContent("ok", kTextType);
   });
   postOnly("/test/clear", [&controls, &storage](const Request&, Response& response) {
     controls.Clear();
     storage.ClearRemoteLog();
-    response.set_content("ok", kTextType);
+    response.SetContent("ok", kTextType);
   });
 }
 

@@ -6,9 +6,9 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   mingw-w64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine64 wine32:i386 xvfb xauth x11-apps x11-utils xdotool imagemagick
-  nsis nlohmann-json3-dev googletest libcpp-httplib-dev libsqlite3-dev libsodium-dev libre2-dev
+  nsis nlohmann-json3-dev googletest libcpp-httplib-dev libmicrohttpd-dev nginx libsqlite3-dev libsodium-dev libre2-dev
   python3 file procps pkg-config
-  locales zip osslsigncode
+  locales zip osslsigncode curl openssl
 )
 
 missing=()

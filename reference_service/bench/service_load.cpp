@@ -1,11 +1,14 @@
 // Load figures for the reference service: eight clients on loopback, each sending the
 // client's busiest requests in turn (sign-in, page identification, item insertion,
-// metadata write), once against the service and once against a handler of the same HTTP
-// library that only answers "ok" (the floor). Prints requests per second and median and
-// 99th-percentile latency per request kind.
+// metadata write), against the service, against its HTTP layer with a handler that only
+// answers "ok" (the layer), and against libmicrohttpd itself set up the same way with such
+// a handler (the floor). Prints requests per second and median and 99th-percentile
+// latency per request kind.
 //   quillory-service-bench SEED_FILE [ROUNDS]
 #include <httplib.h>
+#include <microhttpd.h>
 
+#include <netinet/in.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,11 +19,13 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "reference_service/base64.h"
+#include "reference_service/http_server.h"
 #include "reference_service/reference_service.h"
 
 namespace {
@@ -142,6 +147,23 @@ class Background {
   std::thread thread_;
 };
 
+MHD_Result AnswerOk(void*, MHD_Connection* connection, const char*, const char*, const char*, const char*,
+                    std::size_t* size, void** state) {
+  static int seen;
+  if (*state == nullptr) {  // the head: the body, if any, comes next
+    *state = &seen;
+    return MHD_YES;
+  }
+  if (*size > 0) {
+    *size = 0;
+    return MHD_YES;
+  }
+  MHD_Response* response = MHD_create_response_from_buffer(2, const_cast<char*>("ok"), MHD_RESPMEM_PERSISTENT);
+  const MHD_Result queued = MHD_queue_response(connection, 200, response);
+  MHD_destroy_response(response);
+  return queued;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +182,8 @@ int main(int argc, char** argv) {
     options.databasePath = (dir / "bench.sqlite3").string();
     options.seedPath = argv[1];
     options.trustedProxies = {"127.0.0.1"};
+    // The eight users share the demo account; each would have its own write budget.
+    options.accountWrites.maxFailures = kClients * options.accountWrites.maxFailures;
     Figures service;
     {
       refsvc::ReferenceService server(options);
@@ -168,23 +192,39 @@ int main(int argc, char** argv) {
       service = Load(port, rounds);
       server.Stop();
     }
+    Figures layer;
+    {
+      refsvc::HttpServer server{refsvc::HttpLimits(), refsvc::TlsFiles()};
+      for (const char* path : {"/access/api/web-account.php", "/access/api/quillory.php"}) {
+        server.Get(path, [](const refsvc::HttpRequest&, refsvc::HttpResponse& response) {
+          response.SetContent("ok", "text/plain");
+        });
+      }
+      const int port = server.Bind("127.0.0.1", 0);
+      Background running([&server] { server.Run(); });
+      layer = Load(port, rounds);
+      server.Stop();
+    }
     Figures floor;
     {
-      httplib::Server server;
-      server.set_keep_alive_timeout(1);
-      server.set_tcp_nodelay(true);  // as the service is set up
-      server.Get(".*", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("ok", "text/plain");
-      });
-      const int port = server.bind_to_any_port("127.0.0.1");
-      Background running([&server] { server.listen_after_bind(); });
-      while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      floor = Load(port, rounds);
-      server.stop();
+      // The library with the service's threading (event threads on epoll), answering in
+      // its own thread.
+      sockaddr_in loopback{};
+      loopback.sin_family = AF_INET;
+      loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      MHD_Daemon* daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr,
+                                            AnswerOk, nullptr, MHD_OPTION_SOCK_ADDR, &loopback,
+                                            MHD_OPTION_THREAD_POOL_SIZE,
+                                            static_cast<unsigned>(refsvc::HttpLimits().eventThreads), MHD_OPTION_END);
+      if (!daemon) throw std::runtime_error("cannot start the floor's daemon");
+      const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT);
+      floor = Load(info ? info->port : 0, rounds);
+      MHD_stop_daemon(daemon);
     }
     std::printf("%d clients, %d rounds of 4 requests each, %u cores\n", kClients, rounds,
                 std::thread::hardware_concurrency());
     Print("service", service);
+    Print("layer", layer);
     Print("floor", floor);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "quillory-service-bench: %s\n", error.what());

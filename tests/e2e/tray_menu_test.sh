@@ -68,7 +68,7 @@ fi
 window_tool post-command "$dialog" 185
 wait_output 10 '^MODIFY 0xFF7F00 ' cat "$QUILLORY_TRAY_JOURNAL" && pass "in collection shows blue" ||
   fail "no blue frame after the command: $(tail -n 3 "$QUILLORY_TRAY_JOURNAL")"
-grep -q 'method=insert_item&account_id=demo-account&site_type=media&site_name=ExampleMedia&site_item_id=m-3003' \
+grep -q 'method=insert_item&account_id=<redacted>&site_type=media&site_name=ExampleMedia&site_item_id=m-3003' \
   "$SERVICE_JOURNAL" && pass "item inserted" || fail "no insert: $(cat "$SERVICE_JOURNAL")"
 grep -q 'method=update_item_metadata&.*IN_COLLECTION' "$SERVICE_JOURNAL" && pass "metadata written" ||
   fail "no metadata write: $(cat "$SERVICE_JOURNAL")"

@@ -58,7 +58,13 @@ TEST_F(AdminTest, AccountsAreAddedListedAndGivenNewIdsWithoutPrintingAnySecret) 
   {
     refsvc::Storage storage(db_);
     EXPECT_FALSE(storage.FindAccountId("ann@example.test", "ANN-ID-1"));
-    EXPECT_EQ(storage.FindAccountId("ann@example.test", "ANN-ID-2"), accountId);
+    // A new ID comes with a new account id (the old one opened with the old ID only);
+    // the items go with the account.
+    const auto renewed = storage.FindAccountId("ann@example.test", "ANN-ID-2");
+    ASSERT_TRUE(renewed);
+    EXPECT_NE(*renewed, accountId);
+    EXPECT_FALSE(storage.AccountExists(accountId));
+    EXPECT_TRUE(storage.FindItem(*renewed, "Shop", "1"));
   }
 
   const Outcome listed = Run({"list-accounts"});

@@ -127,6 +127,25 @@ TEST(Executable, AnnouncesItsPortServesAndStopsCleanlyOnSignal) {
   }
 }
 
+TEST(Executable, AJournalLineThatCannotBeWrittenFailsTheRequestAndSaysSo) {
+  refsvc_test::TempDir dir;
+  // Standard error joins standard output, which the test reads. /dev/full takes the
+  // file's opening and refuses every write.
+  ChildProcess service({"/bin/sh", "-c", "exec \"$0\" --port 0 --db \"$1\" --journal \"$2\" 2>&1",
+                        QUILLORY_REFERENCE_SERVICE, dir.File("d.sqlite3").string(), "/dev/full"});
+  std::smatch match;
+  const std::string line = service.ReadLine();
+  ASSERT_TRUE(std::regex_match(line, match, std::regex(R"(listening on 127\.0\.0\.1:(\d+)\n)"))) << line;
+  httplib::Client client("127.0.0.1", std::stoi(match[1].str()));
+  const auto answer = client.Get("/access/internet-check.php");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 500);
+  EXPECT_EQ(service.ReadLine(),
+            "quillory-reference-service: cannot write the request journal: No space left on device\n");
+  service.Signal(SIGTERM);
+  EXPECT_EQ(service.Wait(), 0);
+}
+
 TEST(Executable, RefusesToStartOnABadSeed) {
   refsvc_test::TempDir dir;
   refsvc_test::WriteFile(dir.File("seed.json"), R"({"accounts": [{"email": "a@b.test"}]})");
@@ -200,6 +219,9 @@ TEST(Executable, ABurstOfSignInsGetsAnswersOrBusyButNeverMoreIdChecksAtOnceThanA
       signedIn = count;
     } else if (answer == "503 The service is busy; try again in a moment.") {
       busy = count;
+    } else if (answer == "429 Too many failed sign-ins from this address; try again in a minute.") {
+      // The address's budget counts attempts still under way, so a burst this large from
+      // one address may meet it before the checks have ended; that is an answer too.
     } else {
       ADD_FAILURE() << count << " x " << answer;
     }

@@ -23,7 +23,7 @@ TEST(CommandLine, ReadsEveryOption) {
                                       "--installer", "setup.exe", "--current-version", "2.0.0", "--host",
                                       "0.0.0.0", "--tls-cert", "c.pem", "--tls-key", "k.pem", "--test-controls",
                                       "--trusted-proxy", "127.0.0.1", "--trusted-proxy", "2001:db8::7",
-                                      "--max-hash-checks", "3"});
+                                      "--max-hash-checks", "3", "--journal-max-bytes", "1048576"});
   ASSERT_EQ(line.error, "");
   EXPECT_EQ(line.options.port, 0);
   EXPECT_EQ(line.options.databasePath, "d.sqlite");
@@ -37,6 +37,7 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_TRUE(line.options.testControls);
   EXPECT_EQ(line.options.trustedProxies, (std::vector<std::string>{"127.0.0.1", "2001:db8::7"}));
   EXPECT_EQ(line.options.maxHashChecks, 3);
+  EXPECT_EQ(line.options.journalMaxBytes, 1048576u);
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
@@ -46,6 +47,7 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {"8080"},            {"--tls-cert", "c.pem"},
       {"--trusted-proxy", "proxy.example"},      {"--trusted-proxy", "10.0.0.0/8"},
       {"--max-hash-checks", "0"},                {"--max-hash-checks", "many"},
+      {"--journal-max-bytes", "16383"},          {"--journal-max-bytes", "1M"},
   };
   for (const auto& args : cases) {
     EXPECT_NE(ParseCommandLine(args).error, "") << args[0] << (args.size() > 1 ? " " + args[1] : "");

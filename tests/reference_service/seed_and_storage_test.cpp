@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reference_service/admin_commands.h"
+#include "reference_service/credential_hash.h"
 #include "reference_service/seed_loader.h"
 #include "reference_service/site_rules.h"
 #include "reference_service/sqlite_handle.h"
@@ -70,6 +73,12 @@ TEST(Seed, ErrorsNameTheEntryAndTheFault) {
 }
 
 // One item of an account, as the seed writes it; `member` is the rest of the item.
+std::string Repeated(const std::string& text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
 std::string SeedWithItem(const std::string& member) {
   return R"J({"accounts": [{"email": "a@b.test", "id": "A", "items": [
       {"site_type": "media", "site_name": "S", "site_item_id": "1")J" +
@@ -102,6 +111,13 @@ TEST(Seed, ItemTimesAndMetadataMustBeWhatTheClientReads) {
       {R"("metadata": "[\"IN_COLLECTION\"]")", "metadata: must be a JSON object"},
       {R"("metadata": "null")", "metadata: must be a JSON object"},
       {R"("metadata": 5)", "metadata: must be a text or an object"},
+      // Within what the service takes back from the program.
+      {R"("metadata": {"title": ")" + std::string(3072 - 12, 't') + R"("})", ""},
+      {R"("metadata": {"title": ")" + std::string(3073 - 12, 't') + R"("})", "metadata: may take at most 3072 bytes"},
+      // ... also percent-encoded, as the program sends it: "é" takes 2 bytes, 6 encoded.
+      {R"("metadata": {"title": ")" + Repeated("\u00e9", 1000) + R"("})", ""},
+      {R"("metadata": {"title": ")" + Repeated("\u00e9", 1030) + R"("})",
+       "metadata: may take at most 6144 bytes percent-encoded"},
   };
   for (const auto& c : cases) {
     try {
@@ -253,7 +269,7 @@ TEST(Storage, IdsAreStoredOnlyAsSaltedSlowHashes) {
   std::vector<std::string> hashes;
   while (rows.Step()) hashes.push_back(rows.Text(0));
   ASSERT_EQ(hashes.size(), 3u);
-  for (const std::string& hash : hashes) EXPECT_EQ(hash.rfind("$argon2id$v=19$m=12288,t=3,p=1$", 0), 0u) << hash;
+  for (const std::string& hash : hashes) EXPECT_EQ(hash.rfind("$sealed-v1$", 0), 0u) << hash;
   EXPECT_NE(hashes[0], hashes[1]);  // salted
   for (const char* file : {"data.sqlite3", "data.sqlite3-wal"}) {
     const std::string bytes = refsvc_test::ReadFile(dir.File(file));
@@ -318,9 +334,13 @@ TEST(Storage, ADatabaseWithIdsInTheClearIsUpgradedInPlaceLeavingNoIdInTheFile) {
   const std::string path = dir.File("old.sqlite3").string();
   WriteClearIdDatabase(path);
   ASSERT_NE(DatabaseBytes(path).find("OLDID-GONE-"), std::string::npos);  // the fixture shows the fault
+  ASSERT_NE(DatabaseBytes(path).find("item-1"), std::string::npos);
   {
     Storage storage(path);
-    EXPECT_EQ(DatabaseBytes(path).find("OLDID"), std::string::npos);
+    // Neither IDs nor the tokens that grant access (account ids, item ids) are left.
+    for (const char* secret : {"OLDID", "acc-a", "acc-b", "gone-", "item-1"}) {
+      EXPECT_EQ(DatabaseBytes(path).find(secret), std::string::npos) << secret;
+    }
     EXPECT_EQ(storage.FindAccountId("a@b.test", "oldid1"), "acc-a");
     EXPECT_EQ(storage.FindAccountId("b@b.test", "OLDID2"), "acc-b");
     EXPECT_FALSE(storage.FindAccountId("b@b.test", "OLDID1"));
@@ -334,6 +354,110 @@ TEST(Storage, ADatabaseWithIdsInTheClearIsUpgradedInPlaceLeavingNoIdInTheFile) {
   Storage reopened(path);  // opens as it is now, without a second upgrade
   EXPECT_EQ(reopened.FindAccountId("a@b.test", "OLDID1"), "acc-a");
   EXPECT_EQ(DatabaseBytes(path).find("OLDID"), std::string::npos);
+}
+
+// The second schema: IDs hashed, account ids and item ids in the clear.
+constexpr char kClearTokenSchema[] = R"sql(
+      CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+      CREATE TABLE accounts (account_id TEXT PRIMARY KEY, email TEXT NOT NULL UNIQUE, id_hash TEXT NOT NULL,
+                             own_supported_sites INTEGER NOT NULL DEFAULT 0,
+                             own_browser_descriptions INTEGER NOT NULL DEFAULT 0,
+                             own_site_rules INTEGER NOT NULL DEFAULT 0);
+      CREATE TABLE supported_sites (owner TEXT NOT NULL, position INTEGER NOT NULL, pattern TEXT NOT NULL,
+                                    PRIMARY KEY (owner, position));
+      CREATE TABLE browser_description_items (owner TEXT NOT NULL, position INTEGER NOT NULL, item TEXT NOT NULL,
+                                              PRIMARY KEY (owner, position));
+      CREATE TABLE site_rules (owner TEXT NOT NULL, position INTEGER NOT NULL, site_type TEXT NOT NULL,
+                               site_name TEXT NOT NULL, pattern TEXT NOT NULL, PRIMARY KEY (owner, position));
+      CREATE TABLE items (item_id TEXT PRIMARY KEY, account_id TEXT NOT NULL REFERENCES accounts ON DELETE CASCADE,
+                          site_type TEXT NOT NULL, site_name TEXT NOT NULL, site_item_id TEXT NOT NULL,
+                          added_utc INTEGER NOT NULL, metadata TEXT NOT NULL DEFAULT '',
+                          UNIQUE (account_id, site_name, site_item_id));
+      CREATE TABLE remote_log (entry INTEGER PRIMARY KEY, received_utc INTEGER NOT NULL, app_name TEXT NOT NULL,
+                               severity TEXT NOT NULL, message TEXT NOT NULL, app_version TEXT NOT NULL);
+      CREATE TABLE installation_reports (report INTEGER PRIMARY KEY, received_utc INTEGER NOT NULL,
+                                         remote_address TEXT NOT NULL, parameters TEXT NOT NULL);
+      PRAGMA user_version = 2;
+)sql";
+
+// A database of the second schema: one account with its own list and an item, and item
+// ids deleted long ago still in its free space.
+void WriteClearTokenDatabase(const std::string& path) {
+  refsvc::SqliteConnection db(path);
+  db.Execute(kClearTokenSchema);
+  db.Execute("PRAGMA secure_delete = OFF");
+  refsvc::SqliteStatement(db, "INSERT INTO accounts VALUES ('token-acc-a', 'a@b.test', ?1, 1, 0, 0)")
+      .Bind(1, refsvc::HashId("IDA")).Run();
+  db.Execute(R"sql(
+    INSERT INTO supported_sites VALUES ('token-acc-a', 0, 'own.test/'), ('', 0, 'shared.test/');
+    INSERT INTO items VALUES ('token-item-1', 'token-acc-a', 'store', 'Shop', '7', 123, '{}');
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)
+      INSERT INTO items SELECT 'token-gone-' || printf('%0200d', i), 'token-acc-a', 'store', 'Gone', i, 1, '' FROM n;
+    DELETE FROM items WHERE site_name = 'Gone';
+  )sql");
+}
+
+TEST(Storage, ADatabaseWithTokensInTheClearIsUpgradedLeavingNoneInTheFile) {
+  refsvc_test::TempDir dir;
+  const std::string path = dir.File("second.sqlite3").string();
+  WriteClearTokenDatabase(path);
+  ASSERT_NE(DatabaseBytes(path).find("token-gone-"), std::string::npos);  // the fixture shows the fault
+  Storage storage(path);
+  EXPECT_EQ(DatabaseBytes(path).find("token-"), std::string::npos);
+  // Until the account signs in again, its account id and item ids work as they did.
+  EXPECT_EQ(storage.SupportedSites("token-acc-a"), std::vector<std::string>{"own.test/"});
+  EXPECT_EQ(storage.FindItem("token-acc-a", "Shop", "7")->itemId, "token-item-1");
+  EXPECT_EQ(storage.FindItem("token-item-1")->addedUtc, 123);
+  // The old record cannot give the account id back: the sign-in gives a new one, and
+  // the items new item ids; the old ones stop working.
+  const auto renewed = storage.FindAccountId("a@b.test", "IDA");
+  ASSERT_TRUE(renewed);
+  EXPECT_NE(*renewed, "token-acc-a");
+  EXPECT_FALSE(storage.AccountExists("token-acc-a"));
+  EXPECT_FALSE(storage.FindItem("token-item-1"));
+  EXPECT_EQ(storage.SupportedSites(*renewed), std::vector<std::string>{"own.test/"});
+  const auto item = storage.FindItem(*renewed, "Shop", "7");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(storage.FindItem(item->itemId)->addedUtc, 123);
+  EXPECT_EQ(storage.FindAccountId("a@b.test", "IDA"), renewed);  // once only
+  EXPECT_FALSE(storage.FindAccountId("a@b.test", "IDB"));
+}
+
+TEST(Storage, SignInsSideBySideRenewAnOldAccountOnceAndGetTheSameAccountId) {
+  refsvc_test::TempDir dir;
+  const std::string path = dir.File("second.sqlite3").string();
+  WriteClearTokenDatabase(path);
+  Storage storage(path);
+  std::optional<std::string> first;
+  std::optional<std::string> second;
+  std::thread other([&] { second = storage.FindAccountId("a@b.test", "IDA"); });
+  first = storage.FindAccountId("a@b.test", "IDA");
+  other.join();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first, second);
+  EXPECT_TRUE(storage.AccountExists(*first));
+  EXPECT_TRUE(storage.FindItem(*first, "Shop", "7"));
+}
+
+TEST(Storage, ACopyOfTheDatabaseHoldsNoTokenInTheClear) {
+  refsvc_test::TempDir dir;
+  const std::string path = dir.File("data.sqlite3").string();
+  Storage storage(path);
+  storage.MergeSeed(ParseSeed(R"J({"accounts": [{"email": "a@b.test", "id": "IDA", "account_id": "seeded-account",
+                                                 "items": [{"site_type": "store", "site_name": "Shop",
+                                                            "site_item_id": "shop-item-7"}]}]})J"),
+                    1);
+  ASSERT_TRUE(storage.AddAccount("c@d.test", "IDC"));
+  const std::string added = *storage.FindAccountId("c@d.test", "IDC");
+  std::vector<std::string> tokens = {"seeded-account", added,
+                                     storage.InsertItem(added, "media", "Films", "film-item-1", 5),
+                                     storage.FindItem("seeded-account", "Shop", "shop-item-7")->itemId};
+  const std::string bytes = DatabaseBytes(path);
+  ASSERT_NE(bytes.find("shop-item-7"), std::string::npos);  // the scan finds what is stored in the clear
+  for (const std::string& token : tokens) {
+    ASSERT_FALSE(token.empty());
+    EXPECT_EQ(bytes.find(token), std::string::npos) << token;
+  }
 }
 
 TEST(Storage, AnUpgradeWhoseRewriteWasHeldUpFinishesItAtTheNextStart) {
@@ -406,7 +530,8 @@ TEST(Storage, AnUpgradeMeetingAccountsThatShareAnEmailAddressKeepsThemAllAndName
   EXPECT_EQ(storage.FindAccountId("dup@b.test", "ID1"), "acc-1");
   EXPECT_EQ(storage.FindAccountId("two@b.test", "ID2"), "acc-2");
   EXPECT_EQ(storage.FindAccountId("three@b.test", "ID3"), "acc-3");
-  EXPECT_EQ(storage.FindItem("item-2")->accountId, "acc-2");
+  ASSERT_TRUE(storage.FindItem("item-2"));
+  EXPECT_EQ(storage.ItemsOf("acc-2").at(0).itemId, "item-2");
 }
 
 TEST(Storage, ItemsSurviveReopeningTheDatabaseFile) {
@@ -424,7 +549,7 @@ TEST(Storage, ItemsSurviveReopeningTheDatabaseFile) {
   Storage reopened(path);
   const auto item = reopened.FindItem(itemId);
   ASSERT_TRUE(item);
-  EXPECT_EQ(item->accountId, accountId);
+  EXPECT_EQ(reopened.FindItem(accountId, "Shop", "42")->itemId, itemId);
   EXPECT_EQ(item->addedUtc, 1234);
   EXPECT_EQ(item->metadata, "{\"k\":\"v\"}");
 }

@@ -1,12 +1,16 @@
 // The service methods over HTTP, as the client sends them.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <ctime>
 #include <regex>
 #include <string>
 
 #include "reference_service/base64.h"
+#include "reference_service/credential_hash.h"
+#include "reference_service/request_journal.h"
+#include "reference_service/sqlite_handle.h"
 #include "reference_service/storage.h"
 #include "test_service.h"
 
@@ -222,6 +226,94 @@ TEST_F(ApiTest, MalformedRequestsAre400WithTheReasonAndChangeNothing) {
   EXPECT_TRUE(Data().RemoteLogEntries().empty());
 }
 
+TEST_F(ApiTest, AnItemsTextsPastTheirBoundsAre413AndStoreNothing) {
+  const std::string itemId = Api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "media"},
+                                  {"site_name", "Films"}, {"site_item_id", "x"}});
+  ASSERT_FALSE(itemId.empty());
+  const std::size_t items = Data().ItemsOf(kAlice).size();
+  const auto insert = [](const std::string& name, const std::string& id) {
+    return "/access/api/quillory.php" + Query({{"method", "insert_item"}, {"account_id", kAlice},
+                                               {"site_type", "store"}, {"site_name", name}, {"site_item_id", id}});
+  };
+  const auto metadata = [&itemId](const std::string& text) {
+    return "/access/api/quillory.php" + Query({{"method", "update_item_metadata"}, {"item_id", itemId},
+                                               {"metadata", text}});
+  };
+  const struct {
+    const char* what;
+    std::string target;
+    int status;
+  } cases[] = {
+      {"site name of 1 KiB", insert(std::string(1024, 'n'), "1"), 200},
+      {"site name of 1 KiB + 1", insert(std::string(1025, 'n'), "2"), 413},
+      {"site item id of 1 KiB", insert("Shop", std::string(1024, 'i')), 200},
+      {"site item id of 1 KiB + 1", insert("Shop", std::string(1025, 'i')), 413},
+      {"metadata of 4 KiB + 1", metadata("{\"title\":\"" + std::string(4097 - 12, 't') + "\"}"), 413},
+      {"metadata of 4 KiB", metadata("{\"title\":\"" + std::string(4096 - 12, 't') + "\"}"), 200},
+  };
+  for (const auto& c : cases) {
+    const auto answer = Client().Get(c.target.c_str());
+    ASSERT_TRUE(answer) << c.what;
+    EXPECT_EQ(answer->status, c.status) << c.what;
+  }
+  EXPECT_EQ(Data().ItemsOf(kAlice).size(), items + 2) << "the two at their bounds, none past them";
+  EXPECT_EQ(Data().FindItem(itemId)->metadata.size(), 4096u);
+}
+
+TEST_F(ApiTest, AnAccountHoldsItsMostItemsAndNoMore) {
+  const std::size_t items = Data().ItemsOf(kAlice).size();
+  refsvc::Options options = refsvc_test::WithControls();
+  options.maxItemsPerAccount = items + 2;
+  Start(options);
+  const auto insert = [this](const std::string& account, const std::string& id) {
+    return Client().Get(("/access/api/quillory.php" + Query({{"method", "insert_item"}, {"account_id", account},
+                                                             {"site_type", "store"}, {"site_name", "Shop"},
+                                                             {"site_item_id", id}})).c_str());
+  };
+  const auto first = insert(kAlice, "cap-1");
+  ASSERT_TRUE(first && first->status == 200 && !first->body.empty());
+  ASSERT_EQ(insert(kAlice, "cap-2")->status, 200);
+  const auto full = insert(kAlice, "cap-3");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->status, 507);
+  EXPECT_EQ(Data().ItemsOf(kAlice).size(), items + 2);
+  EXPECT_FALSE(Data().FindItem(kAlice, "Shop", "cap-3"));
+  // An item it has is still found; another account is not held back.
+  EXPECT_EQ(insert(kAlice, "cap-1")->body, first->body);
+  EXPECT_EQ(insert(kBob, "cap-3")->status, 200);
+}
+
+TEST_F(ApiTest, AnAccountsWritesPastItsBudgetAre429AndStoreNothing) {
+  refsvc::Options options = refsvc_test::WithControls();
+  options.accountWrites.maxFailures = 3;
+  Start(options);
+  const std::string itemId = Api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "media"},
+                                  {"site_name", "Films"}, {"site_item_id", "budget"}});
+  ASSERT_FALSE(itemId.empty());
+  const auto write = [this](const std::string& id, const std::string& text) {
+    return Client().Get(("/access/api/quillory.php" +
+                         Query({{"method", "update_item_metadata"}, {"item_id", id}, {"metadata", text}})).c_str());
+  };
+  ASSERT_EQ(write(itemId, "{\"a\":1}")->status, 200);
+  ASSERT_EQ(write(itemId, "{\"a\":2}")->status, 200);
+  const auto refused = write(itemId, "{\"a\":3}");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 429);
+  EXPECT_EQ(refused->get_header_value("Retry-After"), "60");
+  EXPECT_EQ(Data().FindItem(itemId)->metadata, "{\"a\":2}");
+  const auto insert = Client().Get(("/access/api/quillory.php" +
+                                    Query({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"},
+                                           {"site_name", "Shop"}, {"site_item_id", "late"}})).c_str());
+  ASSERT_TRUE(insert);
+  EXPECT_EQ(insert->status, 429);
+  EXPECT_FALSE(Data().FindItem(kAlice, "Shop", "late"));
+  // Reads go on, and another account has a budget of its own.
+  EXPECT_EQ(Api({{"method", "get_item_id"}, {"account_id", kAlice}, {"site_name", "Films"}, {"site_item_id", "budget"}}),
+            itemId);
+  EXPECT_FALSE(Api({{"method", "insert_item"}, {"account_id", kBob}, {"site_type", "store"}, {"site_name", "Shop"},
+                    {"site_item_id", "1"}}).empty());
+}
+
 TEST_F(ApiTest, ValuesThatLookLikeSqlAreKeptAndMatchedAsPlainText) {
   const std::string quote = "x' OR '1'='1";
   const std::string statement = "1'); DROP TABLE items; --";
@@ -262,9 +354,52 @@ TEST_F(ApiTest, JournalHoldsEachRequestTargetAsSent) {
   for (const auto& target : targets) Client().Get(target.c_str());
   std::string expected;
   for (const auto& target : targets) expected += target + "\n";
-  // All but the sign-in ID.
+  // All but the sign-in ID and the account id.
   expected.replace(expected.find("reg_id=ALICE1"), 13, "reg_id=<redacted>");
+  expected.replace(expected.find("account_id=alice-account"), 24, "account_id=<redacted>");
   EXPECT_EQ(refsvc_test::ReadFile(dir_.File("journal.txt")), expected);
+}
+
+TEST_F(ApiTest, JournalStaysWithinItsBoundAndCutsLongTargets) {
+  refsvc::Options options = refsvc_test::WithControls();
+  options.journalMaxBytes = 16 * 1024;
+  Start(options);
+  // Twice the bound in lines: the journal turns over, older lines go, every request is
+  // answered.
+  const std::string padded = "/access/internet-check.php?pad=" + std::string(8000, 'p');
+  for (int i = 0; i < 32; ++i) {
+    const auto answer = Client().Get((padded + "&n=" + std::to_string(i)).c_str());
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << i;
+  }
+  const auto last = Client().Get("/access/internet-check.php?last=1");
+  ASSERT_TRUE(last && last->status == 200);
+  const std::string current = refsvc_test::ReadFile(dir_.File("journal.txt"));
+  const std::string older = refsvc_test::ReadFile(dir_.File("journal.txt.1"));
+  EXPECT_FALSE(older.empty()) << "it has turned over";
+  EXPECT_LE(current.size() + older.size(), 16u * 1024);
+  const std::string lastLine = "/access/internet-check.php?last=1\n";
+  ASSERT_GE(current.size(), lastLine.size());
+  EXPECT_EQ(current.substr(current.size() - lastLine.size()), lastLine);
+  // Each long target is cut to its first KiB.
+  const std::string line = older.substr(0, older.find('\n'));
+  EXPECT_EQ(line, padded.substr(0, refsvc::kJournalTargetBytes) + refsvc::kJournalCutMark);
+}
+
+TEST_F(ApiTest, DatabaseItsLogAndTheJournalAreTheOwnersAlone) {
+  const mode_t before = umask(022);  // what a login shell commonly gives
+  refsvc::Options options = refsvc_test::WithControls();
+  options.databasePath = dir_.File("private.sqlite3").string();
+  options.journalPath = dir_.File("private-journal.txt").string();
+  Start(options);
+  umask(before);
+  ASSERT_FALSE(Api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"}, {"site_name", "Shop"},
+                    {"site_item_id", "1"}}).empty());
+  for (const char* name : {"private.sqlite3", "private.sqlite3-wal", "private.sqlite3-shm", "private-journal.txt"}) {
+    struct stat status {};
+    ASSERT_EQ(stat(dir_.File(name).c_str(), &status), 0) << name;
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << name;
+  }
 }
 
 std::string SignIn(ApiTest& test, const std::string& id, int expectedStatus = 200) {
@@ -300,6 +435,45 @@ TEST_F(ApiTest, FailuresOnTheAccountPageCountTowardsTheSameBlock) {
     EXPECT_EQ(page->status, 200);
   }
   EXPECT_EQ(SignIn(*this, "ALICE1", 429).empty(), false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ApiTest, AnIdCheckThatCannotRunAnswers503AndIsNoFailedSignIn) {
+  {
+    // A damaged record: the check cannot tell whether the ID is right.
+    refsvc::SqliteConnection db(dir_.File("data.sqlite3").string());
+    db.Execute("UPDATE accounts SET id_hash = '$sealed-v1$zz' WHERE email = 'alice@example.test'");
+  }
+  for (int i = 0; i < 12; ++i) {
+    const auto answer = Client().Get(("/access/api/web-account.php" + Query({{"method", "get_account_id"},
+                                                                             {"reg_email", "alice@example.test"},
+                                                                             {"reg_id", "ALICE1"}}))
+                                         .c_str());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 503);
+    EXPECT_EQ(answer->get_header_value("Retry-After"), "1");
+  }
+  // Twelve of them left the client's failure budget (ten) untouched.
+  EXPECT_EQ(Body("/access/api/web-account.php" +
+                 Query({{"method", "get_account_id"}, {"reg_email", "bob@example.test"}, {"reg_id", "BOB2"}})),
+            refsvc_test::kBob);
+}
+
+TEST(CredentialHash, AWrongIdIsAMismatchAndADamagedHashAFailure) {
+  const std::string hash = refsvc::HashId("RIGHT");
+  EXPECT_EQ(refsvc::VerifyId(hash, "RIGHT"), refsvc::IdCheck::kMatch);
+  EXPECT_EQ(refsvc::VerifyId(hash, "WRONG"), refsvc::IdCheck::kMismatch);
+  EXPECT_EQ(refsvc::VerifyId("$argon2id$v=19$m=12288,t=3,p=1$damaged", "RIGHT"), refsvc::IdCheck::kFailed);
+  const refsvc::SealedAccount sealed = refsvc::SealAccount("RIGHT", "acc");
+  std::string accountId;
+  EXPECT_EQ(refsvc::OpenAccount(sealed, "WRONG", accountId), refsvc::IdCheck::kMismatch);
+  EXPECT_EQ(accountId, "");
+  EXPECT_EQ(refsvc::OpenAccount(sealed, "RIGHT", accountId), refsvc::IdCheck::kMatch);
+  EXPECT_EQ(accountId, "acc");
+  EXPECT_EQ(refsvc::OpenAccount({sealed.idHash, "00"}, "RIGHT", accountId), refsvc::IdCheck::kFailed);
 }
 
 }  // namespace

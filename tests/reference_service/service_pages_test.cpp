@@ -48,9 +48,11 @@ TEST_F(PagesTest, DownloadServesTheInstallerOrSaysWhereToGetIt) {
   EXPECT_EQ(result->get_header_value("Content-Disposition"), "attachment; filename=\"Quillory Setup.exe\"");
 }
 
-TEST_F(PagesTest, InstallationReportsKeepTheirParameters) {
-  EXPECT_EQ(Body("/accessInfo.php?access=app_info&action=install&program=Quillory%20Beta&version=1.21.0"
-                 "&major=6&minor=1&os=Windows_7&os_timestamp=1700000000"),
+TEST_F(PagesTest, InstallationReportsKeepThePlugInsParametersAndNothingElse) {
+  // Parameters the plug-in does not send (a token among them) are not kept.
+  EXPECT_EQ(Body("/accessInfo.php?access=app_info&account_id=alice-account&action=install"
+                 "&program=Quillory%20Beta&reg_id=ALICE1&version=1.21.0"
+                 "&major=6&minor=1&os=Windows_7&os_timestamp=1700000000&note=x"),
             "");
   Body("/accessInfo.php");  // a report without parameters is kept as well
   const auto reports = Data().InstallationReports();
@@ -60,6 +62,9 @@ TEST_F(PagesTest, InstallationReportsKeepTheirParameters) {
   EXPECT_EQ(parameters.at("os"), "Windows_7");
   EXPECT_EQ(parameters.at("os_timestamp"), "1700000000");
   EXPECT_EQ(parameters.size(), 8u);
+  EXPECT_FALSE(parameters.contains("account_id"));
+  EXPECT_FALSE(parameters.contains("reg_id"));
+  EXPECT_EQ(reports[0].parametersJson.find("ALICE1"), std::string::npos);
   EXPECT_EQ(reports[0].remoteAddress, "127.0.0.1");
   EXPECT_EQ(reports[1].parametersJson, "{}");
 }
@@ -93,6 +98,10 @@ TEST_F(PagesTest, AccountPageShowsOnlyTheSignedInAccountsListsEscaped) {
   EXPECT_TRUE(Contains(page, "2023-11-14 22:13 UTC"));
   EXPECT_TRUE(Contains(page, "2024-03-09 16:00 UTC"));
   EXPECT_FALSE(Contains(page, "bobs-secret"));
+  // One table per kind the account has items of, headed as the site types' table says.
+  EXPECT_TRUE(Contains(page, "<h2>Media</h2>"));
+  EXPECT_TRUE(Contains(page, "<h2>Watched store items</h2>"));
+  EXPECT_FALSE(Contains(page, "<h2>Messaged profiles</h2>"));
 
   const auto refused = Client().Post("/account/", "email=alice%40example.test&id=BOB2",
                                      "application/x-www-form-urlencoded");

@@ -76,13 +76,14 @@ TEST_F(ProxiedSignInTest, AddressesOfOneIpv6NetworkShareOneBudget) {
 }
 
 TEST_F(ProxiedSignInTest, AnEmailAddressGuessedFromManyClientsIsRefusedAloneAndForAWhile) {
-  for (int client = 1; client <= 3; ++client) FailTimes(10, "192.0.2." + std::to_string(client), "alice@example.test");
+  // Three networks: addresses of one IPv4 /24 count as one guesser.
+  for (const char* client : {"192.0.2.1", "198.51.100.1", "198.18.0.1"}) FailTimes(10, client, "alice@example.test");
   const auto refused = SignIn("203.0.113.9", "alice@example.test", "ALICE1");
   EXPECT_EQ(refused.first, 429);
   EXPECT_NE(refused.second.find("e-mail address"), std::string::npos) << refused.second;
   EXPECT_EQ(SignIn("203.0.113.9", "bob@example.test", "BOB2"), kBobIn);
   // An address without an account is refused the same way: the refusal tells nothing.
-  for (int client = 4; client <= 6; ++client) FailTimes(10, "192.0.2." + std::to_string(client), "nobody@example.test");
+  for (const char* client : {"192.0.2.4", "198.51.100.4", "198.18.0.4"}) FailTimes(10, client, "nobody@example.test");
   EXPECT_EQ(SignIn("203.0.113.9", "nobody@example.test", "X").first, 429);
   elapsedSeconds_ += 15 * 60;
   EXPECT_EQ(SignIn("203.0.113.9", "alice@example.test", "ALICE1"), kAliceIn);
@@ -140,19 +141,23 @@ TEST(SignInGuard, FewerGuessersThanItTakesNeverShutTheOwnerOut) {
       {{"2001:db8:7:1::1"}, true},
       {{"2001:db8:7:1::1", "2001:db8:7:2::1", "2001:db8:7:3::1"}, true},  // one /48
       {{"198.51.100.7", "198.51.100.8"}, true},
-      {{"198.51.100.7", "198.51.100.8", "198.51.100.9"}, false},
+      {{"198.51.100.7", "198.51.100.8", "198.51.100.9"}, true},  // one IPv4 /24
+      {{"198.51.100.7", "198.51.101.8", "198.51.102.9"}, false},
   };
   for (const auto& c : cases) {
     refsvc::SignInGuard::Clock::time_point now{std::chrono::seconds(1000)};
     refsvc::SignInGuard guard(refsvc::SignInLimits(), [&now] { return now; });
     for (int second = 0; second < 20 * 60; ++second, now += std::chrono::seconds(1)) {
       for (const std::string& guesser : c.guessers) {
-        while (guard.Attempt(guesser, "alice@example.test", [] { return false; }) == refsvc::SignInRefusal::kNone) {
+        while (guard.Attempt(guesser, "alice@example.test", [] { return refsvc::IdCheck::kMismatch; }) == refsvc::SignInRefusal::kNone) {
         }
       }
     }
     bool checked = false;
-    const auto owner = guard.Attempt("203.0.113.9", "Alice@example.test", [&checked] { return checked = true; });
+    const auto owner = guard.Attempt("203.0.113.9", "Alice@example.test", [&checked] {
+      checked = true;
+      return refsvc::IdCheck::kMatch;
+    });
     EXPECT_EQ(owner == refsvc::SignInRefusal::kNone && checked, c.ownerSignsIn) << c.guessers.size() << " guessers";
   }
 }
@@ -162,7 +167,7 @@ TEST(SignInGuard, RightIdsFromManyNetworksOfOneIpv6SiteAreCheckedOnlySoOften) {
   const refsvc::SignInLimits limits;
   refsvc::SignInGuard guard(limits, [&now] { return now; });
   const auto signIn = [&guard](const std::string& client) {
-    return guard.Attempt(client, "bob@example.test", [] { return true; });
+    return guard.Attempt(client, "bob@example.test", [] { return refsvc::IdCheck::kMatch; });
   };
   // Each /64 signs in until refused; the site as a whole runs out first.
   int checked = 0;
@@ -222,10 +227,10 @@ TEST(SignInGuard, EachRefusalTellsTheRefusingBudgetsOwnPause) {
   refsvc::SignInGuard guard(limits, {});
   // Right IDs from one client: the check budget refuses, not the failure budget.
   for (int i = 0; i < limits.clientChecks.maxFailures; ++i) {
-    EXPECT_EQ(guard.Attempt("198.51.100.9", "carol@example.test", [] { return true; }),
+    EXPECT_EQ(guard.Attempt("198.51.100.9", "carol@example.test", [] { return refsvc::IdCheck::kMatch; }),
               refsvc::SignInRefusal::kNone);
   }
-  EXPECT_EQ(guard.Attempt("198.51.100.9", "carol@example.test", [] { return true; }),
+  EXPECT_EQ(guard.Attempt("198.51.100.9", "carol@example.test", [] { return refsvc::IdCheck::kMatch; }),
             refsvc::SignInRefusal::kClientChecksThrottled);
   const struct {
     refsvc::SignInRefusal refusal;
@@ -235,3 +240,50 @@ TEST(SignInGuard, EachRefusalTellsTheRefusingBudgetsOwnPause) {
                {refsvc::SignInRefusal::kNetworkChecksThrottled, 55}, {refsvc::SignInRefusal::kBusy, 1}};
   for (const auto& c : cases) EXPECT_EQ(guard.RetryAfterSeconds(c.refusal), c.seconds) << static_cast<int>(c.refusal);
 }
+
+namespace {
+
+// Three networks lock the e-mail address out.
+void LockOut(refsvc::SignInGuard& guard, const std::string& email) {
+  for (const char* guesser : {"192.0.2.1", "198.51.100.1", "198.18.0.1"}) {
+    while (guard.Attempt(guesser, email, [] { return refsvc::IdCheck::kMismatch; }) == refsvc::SignInRefusal::kNone) {
+    }
+  }
+}
+
+TEST(SignInGuard, AClientThatSignedInLatelyIsNotHeldBackByItsAccountsLockOut) {
+  refsvc::SignInGuard::Clock::time_point now{std::chrono::seconds(1000)};
+  refsvc::SignInGuard guard(refsvc::SignInLimits(), [&now] { return now; });
+  const auto signIn = [&guard](const std::string& client) {
+    return guard.Attempt(client, "alice@example.test", [] { return refsvc::IdCheck::kMatch; });
+  };
+  ASSERT_EQ(signIn("203.0.113.5"), refsvc::SignInRefusal::kNone);
+  now += std::chrono::hours(24 * 29);
+  LockOut(guard, "alice@example.test");
+  EXPECT_EQ(signIn("203.0.113.6"), refsvc::SignInRefusal::kEmailThrottled);  // a stranger, the lock-out works
+  EXPECT_EQ(signIn("203.0.113.5"), refsvc::SignInRefusal::kNone);            // the owner's client
+  // Thirty days after its last sign-in the client is a stranger again.
+  now += std::chrono::hours(24 * 31);
+  LockOut(guard, "alice@example.test");
+  EXPECT_EQ(signIn("203.0.113.5"), refsvc::SignInRefusal::kEmailThrottled);
+}
+
+TEST(SignInGuard, ACheckThatCouldNotRunCountsNothing) {
+  refsvc::SignInLimits limits;
+  limits.client.maxFailures = 2;
+  limits.clientChecks.maxFailures = 2;
+  refsvc::SignInGuard guard(limits, {});
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(guard.Attempt("192.0.2.7", "a@example.test", [] { return refsvc::IdCheck::kFailed; }),
+              refsvc::SignInRefusal::kCheckFailed);
+  }
+  EXPECT_EQ(guard.Attempt("192.0.2.7", "a@example.test", [] { return refsvc::IdCheck::kMismatch; }),
+            refsvc::SignInRefusal::kNone);
+  EXPECT_EQ(guard.Attempt("192.0.2.7", "a@example.test", [] { return refsvc::IdCheck::kMismatch; }),
+            refsvc::SignInRefusal::kNone);
+  // Two real failures do count: the budget is spent.
+  EXPECT_EQ(guard.Attempt("192.0.2.7", "a@example.test", [] { return refsvc::IdCheck::kMatch; }),
+            refsvc::SignInRefusal::kClientThrottled);
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "reference_service/site_rules.h"
+#include "reference_service/site_types.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,21 @@ TEST(SiteRules, AnyRuleOnALongAddressIsMatchedWithoutDeepRecursionOrBacktracking
     EXPECT_EQ(page.has_value(), c.matches) << c.pattern;
   }
 }
+// One table of site types: each row is accepted everywhere a site type is read, and the
+// refusals name the table's rows.
+TEST(SiteTypes, EveryRowOfTheTableIsAcceptedAndNamedInRefusals) {
+  std::string names;
+  for (const refsvc::SiteType& type : refsvc::kSiteTypes) {
+    EXPECT_TRUE(refsvc::IsSiteType(type.name)) << type.name;
+    EXPECT_EQ(refsvc::SiteRuleProblem({type.name, "Site", "site/([a-z]+)"}), "") << type.name;
+    names += std::string(names.empty() ? "" : ", ") + type.name;
+  }
+  EXPECT_FALSE(refsvc::IsSiteType("book"));
+  EXPECT_EQ(refsvc::SiteTypeNames(", ", ", "), names);
+  EXPECT_EQ(refsvc::SiteTypeNames(", ", " or "), "media, store, investment or profile");
+  EXPECT_NE(refsvc::SiteRuleProblem({"book", "Site", "site/([a-z]+)"}).find(names), std::string::npos);
+}
+
 TEST(SiteRules, ProblemsNameWhatMakesARuleUnusable) {
   EXPECT_EQ(refsvc::SiteRuleProblem({"media", "Films", "films/([a-z]+)"}), "");
   EXPECT_NE(refsvc::SiteRuleProblem({"book", "Films", "films/([a-z]+)"}).find("site type"), std::string::npos);

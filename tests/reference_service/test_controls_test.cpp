@@ -39,14 +39,14 @@ TEST_F(ControlsTest, JournalHoldsEachRequestDecodedInOrderButNotTheControlsOwn) 
 
   EXPECT_EQ(JsonBody(*this, "/test/journal"), json::parse(R"([
     {"method":"GET","path":"/access/api/quillory.php","params":[["method","get_item_id"],["site_name","A B+"],
-      ["site_item_id","A%zz%"],["account_id","x"],["account_id","y"],["flag",""]]},
+      ["site_item_id","A%zz%"],["account_id","<redacted>"],["account_id","<redacted>"],["flag",""]]},
     {"method":"GET","path":"/no/such/path","params":[]},
     {"method":"POST","path":"/account/","params":[]}
   ])"));
   // The file journal keeps the raw targets and leaves the controls out as well.
   EXPECT_EQ(refsvc_test::ReadFile(dir_.File("journal.txt")),
-            "/access/api/quillory.php?method=get_item_id&site_name=A+B%2B&site_item_id=%41%zz%&account_id=x"
-            "&account_id=y&flag\n/no/such/path\n/account/\n");
+            "/access/api/quillory.php?method=get_item_id&site_name=A+B%2B&site_item_id=%41%zz%&account_id=<redacted>"
+            "&account_id=<redacted>&flag\n/no/such/path\n/account/\n");
 
   EXPECT_EQ(Control("/test/clear"), "ok");
   EXPECT_EQ(Body("/test/journal"), "[]");
@@ -226,10 +226,14 @@ TEST_F(ControlsTest, WithoutTheOptionThereAreNoControlsAndNoMemoryJournal) {
   EXPECT_EQ(Api({{"method", "get_item"}, {"item_id", "1"}}), "");
 }
 
-TEST_F(ControlsTest, NoJournalHoldsASignInId) {
+TEST_F(ControlsTest, NoJournalHoldsASignInIdOrAToken) {
   Client().Get("/access/api/web-account.php?method=get_account_id&reg_email=alice%40example.test&reg_id=ALICE1"
                "&app_version=1.21.0");
   Client().Get("/access/api/web-account.php?reg%5Fid=ALICE1&method=get_account_id&reg_email=a&reg_id=");
+  const std::string itemId = Api({{"method", "insert_item"}, {"account_id", kAlice}, {"site_type", "store"},
+                                  {"site_name", "Shop"}, {"site_item_id", "9"}});
+  ASSERT_FALSE(itemId.empty());
+  Client().Get(("/access/api/quillory.php?method=get_item&item%5Fid=" + itemId).c_str());
   Client().Post("/account/?id=ALICE1", "email=alice%40example.test&id=ALICE1", "application/x-www-form-urlencoded");
   Client().Get("/access/get-file.php?id=quillory");  // "id" is the product there, not a credential
 
@@ -238,6 +242,9 @@ TEST_F(ControlsTest, NoJournalHoldsASignInId) {
       ["reg_email","alice@example.test"],["reg_id","<redacted>"],["app_version","1.21.0"]]},
     {"method":"GET","path":"/access/api/web-account.php","params":[["reg_id","<redacted>"],
       ["method","get_account_id"],["reg_email","a"],["reg_id",""]]},
+    {"method":"GET","path":"/access/api/quillory.php","params":[["method","insert_item"],["account_id","<redacted>"],
+      ["site_type","store"],["site_name","Shop"],["site_item_id","9"]]},
+    {"method":"GET","path":"/access/api/quillory.php","params":[["method","get_item"],["item_id","<redacted>"]]},
     {"method":"POST","path":"/account/","params":[["id","<redacted>"]]},
     {"method":"GET","path":"/access/get-file.php","params":[["id","quillory"]]}
   ])"));
@@ -246,9 +253,20 @@ TEST_F(ControlsTest, NoJournalHoldsASignInId) {
             "/access/api/web-account.php?method=get_account_id&reg_email=alice%40example.test&reg_id=<redacted>"
             "&app_version=1.21.0\n"
             "/access/api/web-account.php?reg%5Fid=<redacted>&method=get_account_id&reg_email=a&reg_id=\n"
+            "/access/api/quillory.php?method=insert_item&account_id=<redacted>&site_type=store&site_name=Shop"
+            "&site_item_id=9\n"
+            "/access/api/quillory.php?method=get_item&item%5Fid=<redacted>\n"
             "/account/?id=<redacted>\n"
             "/access/get-file.php?id=quillory\n");
-  EXPECT_EQ(file.find("ALICE1"), std::string::npos);
+  for (const std::string& secret : {std::string("ALICE1"), std::string(kAlice), itemId}) {
+    EXPECT_EQ(file.find(secret), std::string::npos) << secret;
+  }
+  // A name escaped in a way the decoder does not read is no credential to the handler
+  // either: no sign-in happens, so there is nothing to hide.
+  const auto unread = Client().Get("/access/api/web-account.php?method=get_account_id&reg_email=a&reg%u005Fid=X");
+  ASSERT_TRUE(unread);
+  EXPECT_EQ(unread->status, 400);
+  EXPECT_EQ(unread->body, "missing parameter: reg_id");
 }
 
 // An address of this machine other than loopback; empty when it has none.
@@ -305,10 +323,18 @@ struct RawAnswer {
   std::string body;
 };
 
-RawAnswer RawGet(int port, const std::string& target) {
+// `source`: the loopback address to send from (each its own client).
+RawAnswer RawGet(int port, const std::string& target, const char* source = "127.0.0.1") {
   RawAnswer answer;
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return answer;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &from.sin_addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+    close(fd);
+    return answer;
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -331,8 +357,13 @@ RawAnswer RawGet(int port, const std::string& target) {
 }
 
 // Several clients at once, each inserting, changing, reading and deleting its own items,
-// all inserting one shared item, and logging: every answer must be the right one.
+// all inserting one shared item, and logging: every answer must be the right one. Each
+// sends from its own address, as its own client of the remote log's budget.
 TEST_F(ControlsTest, ConcurrentClientsEachGetConsistentAnswers) {
+  // Far more writes to one account than its budget allows a minute: not this test's subject.
+  refsvc::Options options = refsvc_test::WithControls();
+  options.accountWrites.maxFailures = 100000;
+  Start(options);
   constexpr int kThreads = 6;
   constexpr int kRounds = 40;
   std::vector<std::string> sharedIds(kThreads);
@@ -341,6 +372,7 @@ TEST_F(ControlsTest, ConcurrentClientsEachGetConsistentAnswers) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       const int port = service_->Port();
+      const std::string source = "127.0.0." + std::to_string(10 + t);
       const auto api = [port](std::initializer_list<std::pair<std::string, std::string>> params) {
         const RawAnswer answer = RawGet(port, "/access/api/quillory.php" + Query(params));
         return answer.status == 200 ? answer.body : std::string("<failed>");
@@ -357,8 +389,10 @@ TEST_F(ControlsTest, ConcurrentClientsEachGetConsistentAnswers) {
                                         {"site_name", "Shop"}, {"site_item_id", "7"}});
         if (sharedIds[t].empty()) sharedIds[t] = shared;
         wrong[t] += shared != sharedIds[t];
-        wrong[t] += RawGet(port, "/access/api/web-logs.php" + Query({{"method", "insert_log"}, {"app_name", "Quillory"},
-                                                                    {"severity", "Error"}, {"message", own}}))
+        wrong[t] += RawGet(port,
+                           "/access/api/web-logs.php" + Query({{"method", "insert_log"}, {"app_name", "Quillory"},
+                                                              {"severity", "Error"}, {"message", own}}),
+                           source.c_str())
                         .status != 200;
         if (round % 10 == 0) wrong[t] += RawGet(port, "/test/journal").status != 200;
         wrong[t] += api({{"method", "delete_item"}, {"item_id", itemId}}) != "ok";
