@@ -157,7 +157,8 @@ void ExpectCutsOnCharacterBoundaries(const char* label) {
     FakeAccountWorld world;
     typed.email = c.text;
     typed.id = c.text;
-    SaveAndSignIn(typed, world.Ports());
+    SignInProgress typedProgress;
+    SaveAndSignIn(typed, world.Ports(), typedProgress);
     EXPECT_EQ(world.storedEmail, kept);
     EXPECT_EQ(world.storedId, kept);
 
@@ -165,7 +166,8 @@ void ExpectCutsOnCharacterBoundaries(const char* label) {
     FakeAccountWorld storedWorld;
     storedWorld.storedEmail = c.text;
     storedWorld.storedId = c.text;  // nothing in it that the clean-up removes
-    SignIn(stored, storedWorld.Ports());
+    SignInProgress storedProgress;
+    SignIn(stored, storedWorld.Ports(), storedProgress);
     EXPECT_EQ(stored.email, kept);
     EXPECT_EQ(stored.id, kept);
   }
