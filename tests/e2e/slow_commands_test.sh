@@ -45,18 +45,8 @@ inserts=$(grep -c 'request .*method=insert_item&' "$journal")
 [ "$writes" = 1 ] && [ "$inserts" = 1 ] && pass "one insert and one write" ||
   fail "$inserts inserts and $writes writes: $(grep request "$journal")"
 
-# A slow service that answers is no lost connection: nothing says "No internet access",
-# and no request cut by the budget is logged as an error.
-if grep -q 'No internet access' "$QUILLORY_TRAY_JOURNAL"; then
-  fail "the tray said 'No internet access' against a service that answers"
-else
-  pass "the tray never said 'No internet access'"
-fi
-if grep -q '\[ERROR\]' "$data_folder/logSystem.txt"; then
-  fail "errors logged: $(grep '\[ERROR\]' "$data_folder/logSystem.txt" | head -n 3 | tr '\n' '|')"
-else
-  pass "no error logged"
-fi
+# A slow service that answers is no lost connection.
+check_slow_service_was_no_lost_connection
 exit_program "$quillory"
 rm -rf "$work"
 [ "$failures" -eq 0 ]

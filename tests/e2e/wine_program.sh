@@ -19,7 +19,8 @@
 #     service_port for the reference service. False when the sign-in was awaited and
 #     did not come (already reported through fail).
 #   Then: pass/fail, wait_output, status_line, window_tool, exit_program PID,
-#   wait_exit PID SECONDS, wait_log_lines N SECONDS; the log is $data_folder/logSystem.txt.
+#   wait_exit PID SECONDS, wait_log_lines N SECONDS, check_slow_service_was_no_lost_connection;
+#   the log is $data_folder/logSystem.txt.
 
 e2e_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 wine_run="$e2e_root/cmake/wine-run.sh"
@@ -170,6 +171,21 @@ wait_log_lines() {
     sleep 0.1
   done
   return 1
+}
+
+# Against a slow service that answers: the tray never said "No internet access", and no
+# request cut by the message's budget was logged as an error.
+check_slow_service_was_no_lost_connection() {
+  if grep -q 'No internet access' "$QUILLORY_TRAY_JOURNAL"; then
+    fail "the tray said 'No internet access' against a service that answers"
+  else
+    pass "the tray never said 'No internet access'"
+  fi
+  if grep -q '\[ERROR\]' "$data_folder/logSystem.txt"; then
+    fail "errors logged: $(grep '\[ERROR\]' "$data_folder/logSystem.txt" | head -n 3 | tr '\n' '|')"
+  else
+    pass "no error logged"
+  fi
 }
 
 window_tool() { "$wine_run" "$WINDOW_TOOL" "$@"; }

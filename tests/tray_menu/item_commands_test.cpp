@@ -271,21 +271,21 @@ TEST_F(ItemCommandsTest, OtherCommandIdsAreNotItemCommands) {
 
 namespace {
 
-// A message's request budget spent before each step in turn: the command waits with
-// nothing shown, and its continuation, with a fresh budget, makes each remaining request
-// once, so every write is made exactly once and the tip is the one of the whole command.
-TEST(DeferredItemCommandsTest, TheContinuationFinishesTheCommandFromWhereTheBudgetRanOut) {
+// The commands that go on at a continuation: each one's requests in order and its tip.
+struct ResumedCommand {
+  const char* label;
+  unsigned id;
+  PageInfo page;
+  std::optional<MediaMetadata> stored;
+  std::vector<std::string> calls;
+  TrayStatus shown;
+};
+
+std::vector<ResumedCommand> ResumedCommands() {
   const PageInfo storePage{"store", "Shop", "5001", 0};
   PageInfo watchedPage = storePage;
   watchedPage.addedUtc = kListedAt;
-  struct Case {
-    const char* label;
-    unsigned id;
-    PageInfo page;
-    std::optional<MediaMetadata> stored;
-    std::vector<std::string> calls;
-    TrayStatus shown;
-  } cases[] = {
+  return {
       {"in collection, unlisted", ID_TRAY_IN_COLLECTION, kMediaPage, std::nullopt,
        {"identify", "get_item_id", "insert_item", "get_item item-1", "get_media_metadata item-1",
         "update_item_metadata item-1"},
@@ -300,7 +300,13 @@ TEST(DeferredItemCommandsTest, TheContinuationFinishesTheCommandFromWhereTheBudg
        {"identify", "get_item_id", "delete_item item-1"},
        {kColourGreen, "Quillory - Not watching item.", -1}},
   };
-  for (const Case& c : cases) {
+}
+
+// A message's request budget spent before each step in turn: the command waits with
+// nothing shown, and its continuation, with a fresh budget, makes each remaining request
+// once, so every write is made exactly once and the tip is the one of the whole command.
+TEST(DeferredItemCommandsTest, TheContinuationFinishesTheCommandFromWhereTheBudgetRanOut) {
+  for (const ResumedCommand& c : ResumedCommands()) {
     for (std::size_t spentAfter = 0; spentAfter < c.calls.size(); ++spentAfter) {
       SCOPED_TRACE(std::string(c.label) + ", budget spent after call " + std::to_string(spentAfter));
       FakeItemService service;
@@ -327,32 +333,7 @@ TEST(DeferredItemCommandsTest, TheContinuationFinishesTheCommandFromWhereTheBudg
 // nothing shown, and its continuation makes that request again and finishes, with the
 // tip of the whole command and each write in effect once.
 TEST(DeferredItemCommandsTest, TheContinuationMakesAgainTheRequestTheBudgetCut) {
-  const PageInfo storePage{"store", "Shop", "5001", 0};
-  PageInfo watchedPage = storePage;
-  watchedPage.addedUtc = kListedAt;
-  struct Case {
-    const char* label;
-    unsigned id;
-    PageInfo page;
-    std::optional<MediaMetadata> stored;
-    std::vector<std::string> calls;
-    TrayStatus shown;
-  } cases[] = {
-      {"in collection, unlisted", ID_TRAY_IN_COLLECTION, kMediaPage, std::nullopt,
-       {"identify", "get_item_id", "insert_item", "get_item item-1", "get_media_metadata item-1",
-        "update_item_metadata item-1"},
-       {kColourBlue, "Quillory - Item in collection", -1}},
-      {"remove the last state", ID_TRAY_REMOVE, kMediaPage, Metadata("IN_COLLECTION", ""),
-       {"identify", "get_item_id", "get_media_metadata item-1", "delete_item item-1"},
-       {kColourGreen, "Quillory - Item not in list", -1}},
-      {"start watching", ID_TRAY_ITEM_COMMAND, storePage, std::nullopt,
-       {"identify", "insert_item", "get_item item-1"},
-       {kColourBlue, "Quillory - Started watching item on 11/14/2023.", -1}},
-      {"stop watching", ID_TRAY_ITEM_COMMAND, watchedPage, MediaMetadata{},
-       {"identify", "get_item_id", "delete_item item-1"},
-       {kColourGreen, "Quillory - Not watching item.", -1}},
-  };
-  for (const Case& c : cases) {
+  for (const ResumedCommand& c : ResumedCommands()) {
     for (std::size_t cut = 0; cut < c.calls.size(); ++cut) {
       SCOPED_TRACE(std::string(c.label) + ", call " + std::to_string(cut) + " cut");
       FakeItemService service;
