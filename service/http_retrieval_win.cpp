@@ -50,7 +50,7 @@ std::string Retrieve(const std::string& url, RequestOutcome& outcome) {
     return result;
   }
   if (!request.Send(url, error)) {
-    if (request.Deferred()) {
+    if (request.Deferred(error)) {
       // Nothing was sent: the service may be as reachable as before, and the caller does
       // the work at a later message.
       outcome = RequestOutcome::kDeferred;

@@ -158,6 +158,11 @@ void SetTimeout(HINTERNET handle, DWORD option, DWORD milliseconds) {
 
 // WinINet's own time-outs are set to what is left and may fire a timer tick before ours.
 constexpr DWORD kDeadlineSlackMs = 100;
+// A request counts as cut by the budget only when the budget took at least this much of
+// its own limit: the tick count moves by 10-16 ms steps on Windows (GetTickCount64,
+// Remarks), so where limit and budget are equal a mere step must not turn a request that
+// got no answer into one that was deferred.
+constexpr DWORD kBudgetShareMs = 1000;
 
 DWORD RequestLimitMs() { return t_requestLimitMs != 0 ? t_requestLimitMs : kWholeDeadlineMs; }
 
@@ -189,7 +194,7 @@ InternetRequest::InternetRequest()
     : start_(GetTickCount64()),
       deadlineMs_(RequestDeadlineMs(start_)),
       deferred_(deadlineMs_ == 0 && t_budgetEnd != 0),
-      cutByBudget_(t_budgetEnd != 0 && deadlineMs_ < RequestLimitMs()),
+      cutByBudget_(t_budgetEnd != 0 && deadlineMs_ + kBudgetShareMs <= RequestLimitMs()),
       cancel_(CThread::StopSignalOfThisThread()),
       context_(new Context) {
   ++g_outstanding;
@@ -202,8 +207,8 @@ InternetRequest::~InternetRequest() {
   Release(context_);
 }
 
-bool InternetRequest::Deferred() const {
-  return deferred_ || (cutByBudget_ && Remaining() <= kDeadlineSlackMs);
+bool InternetRequest::Deferred(DWORD error) const {
+  return deferred_ || (cutByBudget_ && error == ERROR_INTERNET_TIMEOUT && Remaining() <= kDeadlineSlackMs);
 }
 
 long InternetRequest::Outstanding() { return g_outstanding; }

@@ -39,9 +39,9 @@ class InternetRequest {
 
   // True when the thread's request budget was spent before this request began (Send then
   // fails with ERROR_INTERNET_TIMEOUT without connecting, and nothing reached the service),
-  // or when the budget shortened this request's limit and the request ran out at the
-  // budget's end: either says nothing of the service.
-  bool Deferred() const;
+  // or when the budget took a real share of this request's limit and the request, failing
+  // with `error`, timed out at the budget's end: either says nothing of the service.
+  bool Deferred(DWORD error) const;
 
   // Requests whose WinINet side has not yet let go of them; for tests.
   static long Outstanding();

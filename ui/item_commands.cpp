@@ -189,10 +189,15 @@ ItemCommandRun ContinueItemCommand(ItemCommandProgress& progress, ItemService& s
   // A request that was sent and got no answer ends the command, as always; one that the
   // message's budget deferred or cut, or one there is too little budget left for, waits for
   // a later message with a budget of its own.
+  // A step deferred a second time running ends the command as no answer would, so a
+  // service that never answers in time cannot keep it going for ever.
   StepEnd end = StepEnd::kGoOn;
   do {
     if (service.BudgetSpent()) return ItemCommandRun::kDeferred;
     end = TakeStep(progress, service, output);
+    if (end == StepEnd::kGoOn) progress.repeating = false;
   } while (end == StepEnd::kGoOn);
-  return end == StepEnd::kDeferred ? ItemCommandRun::kDeferred : ItemCommandRun::kEnded;
+  if (end != StepEnd::kDeferred || progress.repeating) return ItemCommandRun::kEnded;
+  progress.repeating = true;
+  return ItemCommandRun::kDeferred;
 }

@@ -99,6 +99,7 @@ struct ItemCommandProgress {
   PageInfo page;
   std::string itemId;
   MediaMetadata metadata;  // read whole and changed, ready to be written
+  bool repeating = false;  // the next step's request was deferred once already
 };
 
 enum class ItemCommandRun {

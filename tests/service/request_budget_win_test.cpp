@@ -157,4 +157,23 @@ TEST_F(RequestBudgetTest, ARequestCutAtTheBudgetsEndIsDeferred) {
   EXPECT_EQ(Log().find("[ERROR]"), std::string::npos) << Log();
 }
 
+// The dialog thread's own setting: a request limit equal to the budget. A request begun a
+// few timer steps into the message and then not answered got no answer: the budget took
+// no real share of its limit, so the service counts as unreachable.
+TEST_F(RequestBudgetTest, ASilentServiceIsUnreachableWhereLimitAndBudgetAreEqual) {
+  LoopbackHttpServer silent(LoopbackHttpServer::Mode::kSilent);
+  g_session.internetState = kInternetReachable;
+  RequestOutcome outcome = RequestOutcome::kAnswered;
+  LimitRequestsOfThisThread(5000);
+  {
+    const RequestBudget message(5000);
+    Sleep(40);  // a few of Windows' 10-16 ms tick steps
+    EXPECT_EQ(RetrieveDataUrl(silent.Url("/ok"), outcome), "");
+  }
+  LimitRequestsOfThisThread(0);
+  EXPECT_EQ(outcome, RequestOutcome::kNoAnswer);
+  EXPECT_EQ(g_session.internetState.load(), kInternetUnreachable);
+  EXPECT_NE(Log().find("[ERROR] RetrieveDataUrl(): InternetOpenUrl() failed [12002]"), std::string::npos) << Log();
+}
+
 }  // namespace

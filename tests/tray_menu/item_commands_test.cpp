@@ -356,6 +356,25 @@ TEST(DeferredItemCommandsTest, TheContinuationMakesAgainTheRequestTheBudgetCut) 
   }
 }
 
+// A service that never answers in time: a step deferred again at its continuation ends the
+// command with nothing shown, rather than going on for ever.
+TEST(DeferredItemCommandsTest, AStepDeferredTwiceRunningEndsTheCommand) {
+  for (const ResumedCommand& c : ResumedCommands()) {
+    SCOPED_TRACE(c.label);
+    FakeItemService service;
+    if (c.stored) service.Add(c.page, *c.stored);
+    service.currentPage = c.page;
+    TrayRecorder tray;
+    ItemCommandProgress progress;
+    service.deferredCall = 0;
+    ASSERT_EQ(RunItemCommand(c.id, service, tray.Output(), progress), ItemCommandRun::kDeferred);
+    service.deferredCall = 1;
+    EXPECT_EQ(ContinueItemCommand(progress, service, tray.Output()), ItemCommandRun::kEnded);
+    EXPECT_EQ(service.calls.size(), 2u);
+    EXPECT_THAT(tray.shown, IsEmpty());
+  }
+}
+
 // A write that was sent and got no answer ends the command: nothing is shown as done, and
 // the command does not wait to be made again.
 TEST(DeferredItemCommandsTest, AnUnansweredWriteEndsTheCommandWithNothingShown) {
