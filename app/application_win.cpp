@@ -41,6 +41,9 @@ std::string DataFolder(const std::string& programPath) {
 
 CApplication::CApplication()
     : shutdown_(ShutdownSteps{[] { g_worker.Stop(); }, [] { static_cast<void>(RemoveAndDeleteTrayIcon()); },
+                              [this] {
+                                if (internet_) internet_->Close();
+                              },
                               [](const char* closingText) { CloseLog(g_session.logFile, closingText); },
                               [this] { singleInstanceLock.Reset(); }}) {}
 
@@ -77,6 +80,7 @@ BOOL CApplication::InitInstance() {
   // Every web call of this thread holds up the window; a service that accepts and never
   // answers must not freeze it for longer than this.
   LimitRequestsOfThisThread(kDialogThreadRequestLimitMs);
+  internet_.emplace();
   ReadServiceBaseUrl();
 
   g_session.updateCheckDone = 0;
