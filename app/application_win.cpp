@@ -97,6 +97,10 @@ BOOL CApplication::InitInstance() {
 int CApplication::ExitInstance() {
   // Found done after every run of the window; runs only when the window never existed.
   Shutdown("Closed down by user.");
+  // Already closed by the shutdown; let go here, not in theApp's destructor: WinINet may
+  // not be called from global objects' constructors and destructors
+  // (InternetSetStatusCallback, Remarks).
+  internet_.reset();
   const int exitCode = CWinApp::ExitInstance();
   com_.reset();
   return exitCode;
