@@ -81,7 +81,7 @@ def union_ms(spans, low, high):
     """Length of the union of the spans, clipped to [low, high]."""
     total, reach = 0.0, low
     for a, b in sorted((max(a, low), min(b, high)) for a, b in spans):
-        if b <= reach:
+        if b <= a or b <= reach:
             continue
         total += b - max(a, reach)
         reach = b

@@ -135,12 +135,20 @@ printf 'Book - Browser\thttps://media.example.test/item/m-1001\n' >"$QUILLORY_SC
 printf 'Other book - Browser\thttps://media.example.test/item/m-2002\n' >>"$QUILLORY_SCRIPTED_ADDRESSES"
 QUILLORY_EXE=$SCRIPTED_EXE
 start_signed_in
+# Both kinds of reaction, into PREFIX-titled.txt and PREFIX-untitled.txt; SERVICE_URL "-"
+# leaves the service's time to the relay's log. The untitled kind begins with the page that
+# the titled kind did not end on, or its first change would show no new page.
 missed=0
-for from in titled untitled; do
-  page_tool react "$QUILLORY_TRAY_JOURNAL" "$SERVICE_JOURNAL" "$service_url" "$changes" "$from" \
-    "Book - Browser" "Other book - Browser" >"$results/reaction-$from.txt" ||
-    { echo "bench: some page changes never reached the tray ($from)" >&2; missed=1; }
-done
+react_both() {
+  local prefix=$1 url=$2 from titles=("Book - Browser" "Other book - Browser")
+  for from in titled untitled; do
+    page_tool react "$QUILLORY_TRAY_JOURNAL" "$SERVICE_JOURNAL" "$url" "$changes" "$from" "${titles[@]}" \
+      >"$results/$prefix-$from.txt" ||
+      { echo "bench: some page changes never reached the tray ($prefix-$from)" >&2; missed=1; }
+    ((changes % 2)) && titles=("${titles[1]}" "${titles[0]}")
+  done
+}
+react_both reaction "$service_url"
 exit_program "$quillory_pid" || exit 1
 
 # The same reactions over https, the service behind a link that delays every chunk
@@ -165,11 +173,7 @@ done
 set_service_url "https://localhost:$(cat "$port_file")"
 echo "https service behind the relay at https://localhost:$(cat "$port_file"), $delay_ms ms each way" >>"$results/setup.txt"
 start_signed_in
-for from in titled untitled; do
-  page_tool react "$QUILLORY_TRAY_JOURNAL" "$SERVICE_JOURNAL" - "$changes" "$from" \
-    "Book - Browser" "Other book - Browser" >"$results/network-reaction-$from.txt" ||
-    { echo "bench: some page changes never reached the tray over the network ($from)" >&2; missed=1; }
-done
+react_both network-reaction -
 exit_program "$quillory_pid" || exit 1
 
 python3 bench/bench_table.py "$results" "$seconds" "$delay_ms" || { echo "bench: no table" >&2; exit 1; }
