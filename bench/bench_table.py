@@ -171,7 +171,7 @@ def network_table(results, one_way_ms):
     accepts, events = read_relay(os.path.join(results, "relay-log.txt"))
     print()
     print("Over https to localhost through a link of %g ms each way (round trip %g ms)." % (one_way_ms, 2 * one_way_ms))
-    row = "{:<38}{:<12}{:<16}{:<12}{:<10}{:<14}{}"
+    row = "{:<40}{:<12}{:<16}{:<12}{:<10}{:<14}{}"
     print(row.format("Reaction, title change to tray (ms)", "Med/worst", "Service med/wst", "Limit med", "Requests",
                      "Connections", "Goal"))
     goal = "warm service <= %.1f x limit" % GOALS["network"]
