@@ -41,6 +41,9 @@ std::string DataFolder(const std::string& programPath) {
 
 CApplication::CApplication()
     : shutdown_(ShutdownSteps{[] { g_worker.Stop(); }, [] { static_cast<void>(RemoveAndDeleteTrayIcon()); },
+                              [this] {
+                                if (internet_) internet_->Close();
+                              },
                               [](const char* closingText) { CloseLog(g_session.logFile, closingText); },
                               [this] { singleInstanceLock.Reset(); }}) {}
 
@@ -77,6 +80,7 @@ BOOL CApplication::InitInstance() {
   // Every web call of this thread holds up the window; a service that accepts and never
   // answers must not freeze it for longer than this.
   LimitRequestsOfThisThread(kDialogThreadRequestLimitMs);
+  internet_.emplace();
   ReadServiceBaseUrl();
 
   g_session.updateCheckDone = 0;
@@ -93,6 +97,10 @@ BOOL CApplication::InitInstance() {
 int CApplication::ExitInstance() {
   // Found done after every run of the window; runs only when the window never existed.
   Shutdown("Closed down by user.");
+  // Already closed by the shutdown; let go here, not in theApp's destructor: WinINet may
+  // not be called from global objects' constructors and destructors
+  // (InternetSetStatusCallback, Remarks).
+  internet_.reset();
   const int exitCode = CWinApp::ExitInstance();
   com_.reset();
   return exitCode;

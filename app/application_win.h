@@ -6,6 +6,7 @@
 #include "app/shutdown_order.h"
 #include "core/com_initialization_win.h"
 #include "core/unique_resource_win.h"
+#include "service/internet_session_win.h"
 
 class CApplication : public CWinApp {
  public:
@@ -30,6 +31,8 @@ class CApplication : public CWinApp {
  private:
   // The main thread's apartment, from start-up to the end of shutdown.
   std::optional<ComInitialization> com_;
+  // The main thread's WinINet session, shared by its requests until the shutdown.
+  std::optional<InternetSessionOfThisThread> internet_;
   ShutdownOrder shutdown_;
 };
 

@@ -13,6 +13,8 @@ void ShutdownOrder::Run(const char* closingText) {
   // A worker still inside its cycle finds the icon removed for good and the log closed
   // (each behind its own lock), so it reaches neither once they are released here.
   steps_.removeTrayIcon();
+  // Here, not from a destructor at process exit, which may run under the loader lock.
+  steps_.closeInternetSession();
   steps_.closeLog(closingText);
   steps_.releaseSingleInstanceLock();
 }

@@ -8,6 +8,9 @@ struct ShutdownSteps {
   // Removes the tray icon for good; may wait for the worker's shell call, taking in
   // messages sent meanwhile (the end of the session among them).
   std::function<void()> removeTrayIcon;
+  // Closes the main thread's WinINet session; a request of that thread after it opens
+  // one of its own.
+  std::function<void()> closeInternetSession;
   // Writes the closing line and the dash line and closes the log; nothing once closed.
   std::function<void(const char* closingText)> closeLog;
   std::function<void()> releaseSingleInstanceLock;
@@ -17,7 +20,8 @@ class ShutdownOrder {
  public:
   explicit ShutdownOrder(ShutdownSteps steps);
 
-  // The first call stops the worker, removes the tray icon, closes the log with
+  // The first call stops the worker, removes the tray icon, closes the main thread's
+  // WinINet session, closes the log with
   // `closingText`, and only then releases the single-instance lock: a new start rotates
   // the log only once this run has finished it. Later calls, also one made inside a
   // step (a message taken in meanwhile), find it begun and do nothing.

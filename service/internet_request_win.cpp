@@ -203,7 +203,6 @@ InternetRequest::InternetRequest()
 InternetRequest::~InternetRequest() {
   request_.Reset();
   connection_.Reset();
-  session_.Reset();
   Release(context_);
 }
 
@@ -314,18 +313,9 @@ bool InternetRequest::OpenSession(DWORD& error) {
     error = GetLastError();
     return false;
   }
-  session_.Reset(InternetOpenA("InetURL/1.0", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_ASYNC));
-  if (!session_) {
-    error = GetLastError();
-    return false;
-  }
-  // Handles made from the session inherit the callback (InternetSetStatusCallback).
-  if (InternetSetStatusCallbackA(session_.Get(), &OnStatus) == INTERNET_INVALID_STATUS_CALLBACK) {
-    error = GetLastError();
-    session_.Reset();
-    return false;
-  }
-  return true;
+  // Handles made from the session inherit its callback (InternetSetStatusCallback); each
+  // request's own handles carry its context.
+  return session_.Open(&OnStatus, error);
 }
 
 bool InternetRequest::Send(const std::string& url, DWORD& error) {

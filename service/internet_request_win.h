@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/unique_resource_win.h"
+#include "service/internet_session_win.h"
 
 class InternetRequest {
  public:
@@ -26,7 +27,8 @@ class InternetRequest {
   InternetRequest(const InternetRequest&) = delete;
   InternetRequest& operator=(const InternetRequest&) = delete;
 
-  // The session: agent "InetURL/1.0", the system's proxy settings.
+  // The session: the thread's shared one (InternetSessionOfThisThread), else one of the
+  // request's own; agent "InetURL/1.0", the system's proxy settings.
   [[nodiscard]] bool OpenSession(DWORD& error);
   // Connects, sends a GET for `url` (http or https) that neither reads nor writes the
   // cache, and waits for the answer's headers.
@@ -72,8 +74,9 @@ class InternetRequest {
   const HANDLE cancel_;  // the calling CThread's stop signal, or null
   Context* context_;     // shared with WinINet's callbacks
   bool givenUp_ = false;
-  // Declared so that they close request first, then connection, then session.
-  UniqueInternetHandle session_;
+  // Declared so that they close request first, then connection, then a session of the
+  // request's own.
+  InternetSessionLease session_;
   UniqueInternetHandle connection_;
   UniqueInternetHandle request_;
 };

@@ -33,6 +33,7 @@ struct FakeProgram {
 
   ShutdownSteps Ports() {
     return ShutdownSteps{[this] { Step("stopWorker"); }, [this] { Step("removeTrayIcon"); },
+                         [this] { Step("closeInternetSession"); },
                          [this](const char* text) {
                            if (!logOpen) return;  // as CloseLog: nothing once closed
                            logOpen = false;
@@ -54,7 +55,8 @@ TEST(ShutdownOrder, RunsOnceInOrderWithTheLockReleasedAfterTheLogIsClosed) {
   EXPECT_TRUE(shutdown.Begun());
   shutdown.Run("Closed down by user.");
   EXPECT_FALSE(shutdown.EndSession(true)) << "WM_ENDSESSION after Exit: nothing more";
-  EXPECT_EQ(program.steps, (Steps{"stopWorker", "removeTrayIcon", "closeLog Closed down by user.", "releaseLock"}));
+  EXPECT_EQ(program.steps, (Steps{"stopWorker", "removeTrayIcon", "closeInternetSession",
+                                  "closeLog Closed down by user.", "releaseLock"}));
   EXPECT_TRUE(program.logClosedAtRelease);
 }
 
@@ -65,7 +67,10 @@ TEST(ShutdownOrder, TheEndOfTheSession) {
     bool ranHere;
     Steps steps;
   } cases[] = {
-      {"ending", true, true, {"stopWorker", "removeTrayIcon", "closeLog Closed down by system.", "releaseLock"}},
+      {"ending",
+       true,
+       true,
+       {"stopWorker", "removeTrayIcon", "closeInternetSession", "closeLog Closed down by system.", "releaseLock"}},
       {"cancelled: the program runs on whole", false, false, {}},
   };
   for (const Case& c : cases) {
@@ -98,7 +103,7 @@ TEST(ShutdownOrder, TheEndOfTheSessionInsideAWaitingShutdownClosesTheLogAtOnce) 
     };
     shutdown.Run("Closed down by user.");
     EXPECT_FALSE(ranHere);
-    Steps expected{"stopWorker", "removeTrayIcon", "releaseLock"};
+    Steps expected{"stopWorker", "removeTrayIcon", "closeInternetSession", "releaseLock"};
     expected.insert(expected.begin() + (std::string(step) == "stopWorker" ? 1 : 2), "closeLog Closed down by user.");
     EXPECT_EQ(program.steps, expected);
     EXPECT_TRUE(program.logClosedAtRelease);

@@ -43,7 +43,9 @@ stop_programs() {
 trap stop_programs EXIT
 
 # Starts the reference web service with the demo data on SERVICE_PORT (a free port when
-# unset); sets service_url and service_port.
+# unset); sets service_url and service_port. service_url is SERVICE_ORIGIN (scheme and
+# host, http://127.0.0.1 when unset) and the port: https://localhost for a service
+# started with --tls-cert/--tls-key.
 start_reference_service() {
   local out
   out=$(mktemp)
@@ -57,7 +59,7 @@ start_reference_service() {
     sleep 0.1
   done
   service_port=$(sed -n 's/^listening on .*://p' "$out")
-  service_url="http://127.0.0.1:$service_port"
+  service_url="${SERVICE_ORIGIN:-http://127.0.0.1}:$service_port"
   rm -f "$out"
 }
 
