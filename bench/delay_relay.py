@@ -16,6 +16,7 @@ LOG_FILE gets one line per event, times in epoch milliseconds:
   accept <ms> <connection>
   up <ms> <connection> <bytes>      the client sent bytes (when they reached the relay)
   down <ms> <connection> <bytes>    bytes reached the client (when the relay wrote them)
+  end <ms> <connection> up|down     that side ended its sending (client: up, service: down)
   close <ms> <connection>
 """
 import asyncio
@@ -54,13 +55,14 @@ class Pipe:
         self.ended = False
         self.broken = False
 
-    async def read_side(self, on_bytes):
+    async def read_side(self, on_bytes, on_end):
         try:
             while True:
                 async with self.changed:
                     await self.changed.wait_for(lambda: self.bytes_in_flight < MAX_BYTES_IN_FLIGHT)
                 data = await self.reader.read(CHUNK_BYTES)
                 if not data:
+                    on_end(now_ms())
                     break
                 arrived = now_ms()
                 on_bytes(arrived, len(data))
@@ -131,9 +133,10 @@ class Relay:
         up = Pipe(client_reader, upstream_writer, self.one_way_ms, accepted + 2 * self.one_way_ms)
         down = Pipe(upstream_reader, client_writer, self.one_way_ms)
         await asyncio.gather(
-            up.read_side(lambda t, n: self.log.write("up", "%.1f" % t, number, n)),
+            up.read_side(lambda t, n: self.log.write("up", "%.1f" % t, number, n),
+                         lambda t: self.log.write("end", "%.1f" % t, number, "up")),
             up.write_side(lambda t, n: None),
-            down.read_side(lambda t, n: None),
+            down.read_side(lambda t, n: None, lambda t: self.log.write("end", "%.1f" % t, number, "down")),
             down.write_side(lambda t, n: self.log.write("down", "%.1f" % t, number, n)),
         )
         for writer in (upstream_writer, client_writer):
