@@ -23,7 +23,9 @@ other="$work/other_authority"
 test_authority_make "$authority" && test_authority_issue "$authority" good localhost -1 30 &&
   test_authority_issue "$authority" wrong_name elsewhere.test -1 30 &&
   test_authority_issue "$authority" expired localhost -30 -1 &&
-  test_authority_make "$other" && test_authority_issue "$other" other localhost -1 30 ||
+  test_authority_make "$other" && test_authority_issue "$other" other localhost -1 30 &&
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/self.key" -out "$work/self.pem" -days 30 \
+    -subj /CN=localhost -addext subjectAltName=DNS:localhost >/dev/null 2>&1 ||
   { fail "could not make the test authorities"; exit 1; }
 TRUST_ROOT="$(dirname "$WINDOW_TOOL")/trust_root.exe" test_authority_trust "$authority" ||
   { fail "could not trust the test authority"; exit 1; }
@@ -82,6 +84,7 @@ fi
 # row: name, certificate, key
 rows=(
   "trusted|$authority/good.pem|$authority/good.key"
+  "self-signed|$work/self.pem|$work/self.key"
   "another authority|$other/other.pem|$other/other.key"
   "another name|$authority/wrong_name.pem|$authority/wrong_name.key"
   "expired|$authority/expired.pem|$authority/expired.key"

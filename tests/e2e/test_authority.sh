@@ -62,6 +62,6 @@ test_authority_trust() {
   [ -n "$tool" ] || tool="$(dirname "${WINDOW_TOOL:?test_authority_trust needs TRUST_ROOT or WINDOW_TOOL}")/trust_root.exe"
   local root
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-  "$root/cmake/wine-run.sh" "$tool" "$(winepath -w "$dir/ca.der" 2>/dev/null || printf 'Z:%s' "$dir/ca.der" | tr / '\\')" \
+  "$root/cmake/wine-run.sh" "$tool" "$(printf 'Z:%s' "$(cd "$dir" && pwd)/ca.der" | tr / '\\')" \
     >/dev/null || { echo "test_authority_trust: $tool failed for $dir/ca.der" >&2; return 1; }
 }
