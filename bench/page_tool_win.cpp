@@ -6,8 +6,10 @@
 //       COUNT times: put the next TITLE on the window in front (FROM "untitled": after a
 //       while without a title), wait for the tray journal's next icon that is not the
 //       white reset, then after all changes send the service requests that each change
-//       caused again, one after the other, and time them. Prints one line per change:
-//       "<reaction ms> <service ms> <requests>", or "timeout" for a change never shown.
+//       caused again, one after the other, and time them (not when SERVICE_URL is "-").
+//       Prints one line per change: "<reaction ms> <service ms> <requests> <start>", with
+//       "-" for the service when not timed and <start> the change's wall-clock time in
+//       epoch milliseconds; or "timeout" for a change never shown.
 // The tray journal is the scripted build's ("MODIFY 0xBBGGRR tip" lines); the service
 // journal is the reference service's --journal file (one request target per line).
 // Exit code 0 on success, 1 when a change was never shown, 2 on bad usage.
@@ -115,7 +117,17 @@ void FetchOnce(const std::string& url) {
   InternetCloseHandle(session);
 }
 
+// The wall clock in epoch milliseconds, to set the changes beside another process's log.
+double EpochMs() {
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  const unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  constexpr unsigned long long kEpochTicks = 116444736000000000ULL;  // 1601-01-01 to 1970-01-01 in 100 ns
+  return static_cast<double>(ticks - kEpochTicks) / 10000.0;
+}
+
 struct Change {
+  double startEpochMs = 0;
   double reactionMs = -1;
   long long serviceFrom = 0;
   long long serviceTo = 0;
@@ -145,6 +157,7 @@ int React(int argc, char** argv) {
     }
     long long trayOffset = FileSize(trayJournal);
     change.serviceFrom = FileSize(serviceJournal);
+    change.startEpochMs = EpochMs();
     const double start = NowMs();
     SetWindowTextW(window, titles[static_cast<std::size_t>(i) % titles.size()].c_str());
     while (change.reactionMs < 0 && NowMs() - start < kChangeTimeoutMs) {
@@ -170,9 +183,15 @@ int React(int argc, char** argv) {
       continue;
     }
     const std::vector<std::string> requests = LinesBetween(serviceJournal, change.serviceFrom, change.serviceTo);
-    const double start = NowMs();
-    for (const std::string& target : requests) FetchOnce(serviceUrl + target);
-    std::printf("%.1f %.1f %zu\n", change.reactionMs, NowMs() - start, requests.size());
+    std::string serviceMs = "-";
+    if (serviceUrl != "-") {
+      const double start = NowMs();
+      for (const std::string& target : requests) FetchOnce(serviceUrl + target);
+      char text[32];
+      std::snprintf(text, sizeof text, "%.1f", NowMs() - start);
+      serviceMs = text;
+    }
+    std::printf("%.1f %s %zu %.1f\n", change.reactionMs, serviceMs.c_str(), requests.size(), change.startEpochMs);
   }
   return allShown ? 0 : 1;
 }

@@ -2,11 +2,14 @@
 # How light Quillory is: idle CPU, peak memory and reaction time under Wine, signed in
 # against the reference service on 127.0.0.1, side by side with a floor program that has
 # the same idle duty (one foreground-title read and one dialog timer tick a second) and
-# imports the same system DLLs. Prints one table; not part of the tests.
-#   bash scripts/bench.sh [--seconds N] [--repeat N] [--changes N]
+# imports the same system DLLs; then the reaction again over https behind a local link
+# with a fixed delay (bench/delay_relay.py). Prints one table; not part of the tests.
+#   bash scripts/bench.sh [--seconds N] [--repeat N] [--changes N] [--delay-ms N]
 # --seconds: length of each idle measurement (60); --repeat: runs of the idle
 # measurements, each with a fresh start of both programs (3); --changes: page changes
-# timed for each kind of reaction (20). Raw figures are kept in build/bench/.
+# timed for each kind of reaction (20); --delay-ms: the link's one-way delay (25).
+# Raw figures are kept in build/bench/. Exits non-zero, saying which, when a part did not
+# run or a page change never reached the tray.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,12 +17,14 @@ cd "$root"
 seconds=60
 repeat=3
 changes=20
+delay_ms=25
 while (($#)); do
   case $1 in
     --seconds) seconds=$2 ;;
     --repeat) repeat=$2 ;;
     --changes) changes=$2 ;;
-    *) echo "usage: bash scripts/bench.sh [--seconds N] [--repeat N] [--changes N]" >&2; exit 2 ;;
+    --delay-ms) delay_ms=$2 ;;
+    *) echo "usage: bash scripts/bench.sh [--seconds N] [--repeat N] [--changes N] [--delay-ms N]" >&2; exit 2 ;;
   esac
   shift 2
 done
@@ -28,7 +33,7 @@ bash scripts/setup.sh || exit 1
 echo "bench: building" >&2
 { cmake --preset native && cmake --build --preset native --target quillory-reference-service &&
   cmake --preset windows-x64 &&
-  cmake --build --preset windows-x64 --target Quillory quillory_scripted window_tool bench_floor bench_page_tool; } \
+  cmake --build --preset windows-x64 --target Quillory quillory_scripted window_tool bench_floor bench_page_tool trust_root; } \
   >/dev/null || { echo "bench: build failed" >&2; exit 1; }
 
 build=$root/build/windows-x64
@@ -38,6 +43,7 @@ WINDOW_TOOL=$build/tests/e2e/window_tool.exe
 REFERENCE_SERVICE=$root/build/native/reference_service/quillory-reference-service
 FLOOR_EXE=$build/bench/bench_floor.exe
 PAGE_TOOL=$build/bench/bench_page_tool.exe
+TRUST_ROOT=$build/tests/e2e/trust_root.exe
 
 results=$root/build/bench
 rm -rf "$results"
@@ -61,8 +67,13 @@ source tests/e2e/wine_program.sh
 trap 'stop_programs; wine_session_stop' EXIT
 trap 'exit 130' INT TERM
 
-# CPU time of a process: user + system in clock ticks, which counts threads that ended
-# too; and the run time of its live threads in microseconds, finer but blind to those.
+# CPU time of a process, three ways. The table uses cpu_clock_us: the scheduler's run time
+# (the counter that each thread's schedstat shows first) summed by the kernel over every
+# thread of the process, those that ended included, read through the process's CPU clock
+# (clock_getcpuclockid: its id for a pid is ((~pid) << 3) | 2). Kept beside it as checks:
+# user + system from /proc/PID/stat, which also counts ended threads but only in clock
+# ticks of 10 ms, and the sum of the live threads' schedstat, which misses ended threads.
+cpu_clock_us() { python3 -c 'import sys, time; p = int(sys.argv[1]); print(time.clock_gettime_ns(((~p) << 3) | 2) // 1000)' "$1"; }
 cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 cpu_us() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%d", ns / 1000 }'; }
 # Peak resident size in kB.
@@ -88,18 +99,19 @@ start_signed_in() {
 
 # One idle measurement of both programs with a window titled $1 (may be empty) in front.
 measure_idle() {
-  local title=$1 kind=$2 run=$3 holder q0 f0 q1 f1 qu0 fu0 qu1 fu1
+  local title=$1 kind=$2 run=$3 holder q0 f0 q1 f1 qu0 fu0 qu1 fu1 qc0 fc0 qc1 fc1
   page_tool hold "$title" $((seconds + 8)) &
   holder=$!
   helper_pids+=("$holder")
   sleep 4  # the window comes to the front and the worker takes it up
-  q0=$(cpu_ticks "$quillory_pid") qu0=$(cpu_us "$quillory_pid")
-  f0=$(cpu_ticks "$floor_pid") fu0=$(cpu_us "$floor_pid")
+  qc0=$(cpu_clock_us "$quillory_pid") q0=$(cpu_ticks "$quillory_pid") qu0=$(cpu_us "$quillory_pid")
+  fc0=$(cpu_clock_us "$floor_pid") f0=$(cpu_ticks "$floor_pid") fu0=$(cpu_us "$floor_pid")
   sleep "$seconds"
-  q1=$(cpu_ticks "$quillory_pid") qu1=$(cpu_us "$quillory_pid")
-  f1=$(cpu_ticks "$floor_pid") fu1=$(cpu_us "$floor_pid")
+  qc1=$(cpu_clock_us "$quillory_pid") q1=$(cpu_ticks "$quillory_pid") qu1=$(cpu_us "$quillory_pid")
+  fc1=$(cpu_clock_us "$floor_pid") f1=$(cpu_ticks "$floor_pid") fu1=$(cpu_us "$floor_pid")
+  [ -n "$qc1" ] && [ -n "$fc1" ] || { echo "bench: no CPU clock for the programs" >&2; exit 1; }
   echo "$kind $run $((q1 - q0)) $((f1 - f0)) $(peak_kb "$quillory_pid") $(peak_kb "$floor_pid")" \
-    "$((qu1 - qu0)) $((fu1 - fu0))" >>"$results/idle.txt"
+    "$((qu1 - qu0)) $((fu1 - fu0)) $((qc1 - qc0)) $((fc1 - fc0))" >>"$results/idle.txt"
   wait "$holder" 2>/dev/null
 }
 
@@ -123,11 +135,46 @@ printf 'Book - Browser\thttps://media.example.test/item/m-1001\n' >"$QUILLORY_SC
 printf 'Other book - Browser\thttps://media.example.test/item/m-2002\n' >>"$QUILLORY_SCRIPTED_ADDRESSES"
 QUILLORY_EXE=$SCRIPTED_EXE
 start_signed_in
-for from in titled untitled; do
-  page_tool react "$QUILLORY_TRAY_JOURNAL" "$SERVICE_JOURNAL" "$service_url" "$changes" "$from" \
-    "Book - Browser" "Other book - Browser" >"$results/reaction-$from.txt" ||
-    echo "bench: some page changes never reached the tray ($from)" >&2
-done
+# Both kinds of reaction, into PREFIX-titled.txt and PREFIX-untitled.txt; SERVICE_URL "-"
+# leaves the service's time to the relay's log. The untitled kind begins with the page that
+# the titled kind did not end on, or its first change would show no new page.
+missed=0
+react_both() {
+  local prefix=$1 url=$2 from titles=("Book - Browser" "Other book - Browser")
+  for from in titled untitled; do
+    page_tool react "$QUILLORY_TRAY_JOURNAL" "$SERVICE_JOURNAL" "$url" "$changes" "$from" "${titles[@]}" \
+      >"$results/$prefix-$from.txt" ||
+      { echo "bench: some page changes never reached the tray ($prefix-$from)" >&2; missed=1; }
+    ((changes % 2)) && titles=("${titles[1]}" "${titles[0]}")
+  done
+}
+react_both reaction "$service_url"
 exit_program "$quillory_pid" || exit 1
 
-python3 bench/bench_table.py "$results" "$seconds" "$(getconf CLK_TCK)"
+# The same reactions over https, the service behind a link that delays every chunk
+# delay_ms each way. The authority is trusted in this run's prefix only.
+echo "bench: network (https, ${delay_ms} ms each way)" >&2
+source tests/e2e/test_authority.sh
+authority=$results/authority
+{ test_authority_make "$authority" && test_authority_issue "$authority" localhost localhost -1 30 &&
+  test_authority_trust "$authority"; } || { echo "bench: no test authority for the network run" >&2; exit 1; }
+SERVICE_JOURNAL=$results/network-service-journal.txt
+start_reference_service --tls-cert "$authority/localhost.pem" --tls-key "$authority/localhost.key"
+[ -n "$service_port" ] || { echo "bench: the https service did not start" >&2; exit 1; }
+relay_log=$results/relay-log.txt
+port_file=$results/relay-port.txt
+python3 bench/delay_relay.py "$port_file" "$service_port" "$delay_ms" "$relay_log" &
+helper_pids+=($!)
+for ((i = 0; i < 100; i++)); do
+  [ -s "$port_file" ] && break
+  sleep 0.1
+done
+[ -s "$port_file" ] || { echo "bench: the relay did not start" >&2; exit 1; }
+set_service_url "https://localhost:$(cat "$port_file")"
+echo "https service behind the relay at https://localhost:$(cat "$port_file"), $delay_ms ms each way" >>"$results/setup.txt"
+start_signed_in
+react_both network-reaction -
+exit_program "$quillory_pid" || exit 1
+
+python3 bench/bench_table.py "$results" "$seconds" "$delay_ms" || { echo "bench: no table" >&2; exit 1; }
+[ "$missed" = 0 ] || { echo "bench: some page changes never reached the tray (above)" >&2; exit 1; }
