@@ -3,7 +3,8 @@
 # silent install for the user into the user's programs folder with its entry under HKCU,
 # the installed 32-bit program started, then the silent uninstall as its
 # QuietUninstallString says while it runs, which ends it and leaves nothing of Quillory on
-# drive C and nothing pending for the restart; then the same for all users (/ALLUSERS):
+# drive C, nothing running, nothing in the temporary folder and nothing pending for the
+# restart once it has returned; then the same for all users (/ALLUSERS):
 # "Program Files (x86)" and the entry in the 32-bit view of HKLM. Needs a machine that
 # runs 32-bit code. Prints "PASS <check>" or "FAIL <check>" per check; exits non-zero on
 # a failure.
@@ -73,6 +74,17 @@ for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 closed_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 wine64_run reg add 'HKCU\Software\Corvanta' /v ReportBaseUrl /t REG_SZ /d "http://127.0.0.1:$(cat "$work/port")" /f
 
+# The processes of this prefix that an uninstall starts (cmd, an uninstaller or its copy).
+uninstall_processes() {
+  local pid
+  for pid in $(pgrep -f -i 'uninstall|cmd\.exe'); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    echo "$pid $({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null)"
+  done
+}
+temp_dir="$drive_c/users/$(id -un)/Temp"
+temp_names() { (cd "$temp_dir" && find . -mindepth 1 | sort); }
+
 # Everything named for Quillory on drive C, outside Windows' own and temporary folders.
 quillory_files() {
   (cd "$drive_c" && find . -path ./windows -prune -o -iname '*quillory*' -print | grep -iv '/temp/' | sort)
@@ -127,17 +139,20 @@ install_run() {
   wine64_run reg add "$run_key" /v Quillory /t REG_SZ /d "\"$program_dir_win\\Quillory.exe\"" /f
 
   # The uninstall as the entry's QuietUninstallString starts it, verbatim: it returns when
-  # the removal is done (it waits for its copy in the temporary folder), with 0.
-  local quiet
+  # the removal is done (cmd waits for the uninstaller's copy in the temporary folder and
+  # deletes it), with 0; nothing of it runs on or stays in the temporary folder.
+  local quiet temp_before running
   quiet=$(reg_value "$key" QuietUninstallString $view)
+  temp_before=$(temp_names)
   "$loader32" "$run_command_line" "$quiet" >/dev/null 2>&1
   status=$?
+  running=$(uninstall_processes)
   check "$mode: silent uninstall finished with 0 (got $status; ran $quiet)" test "$status" -eq 0
-  # Its last copy may already have removed Uninstall.exe and the folder.
   local left
-  left=$(ls "$program_dir" 2>/dev/null)
-  check "$mode: at most the waiting Uninstall.exe left when it returned (left: ${left//$'\n'/ })" \
-    test -z "$left" -o "$left" = Uninstall.exe
+  left=$(ls -A "$program_dir" 2>/dev/null)
+  check "$mode: program folder gone when it returned (left: ${left//$'\n'/ })" test ! -e "$program_dir"
+  check "$mode: nothing of the uninstall runs after it returned (running: ${running//$'\n'/; })" test -z "$running"
+  check "$mode: nothing left in the temporary folder (now: $(temp_names | tr '\n' ' '))" test "$(temp_names)" = "$temp_before"
   timeout 120 /usr/lib/wine/wineserver -w
   check "$mode: running program ended by the uninstaller" ended "$program_pid"
   wait "$program_pid" 2>/dev/null
