@@ -168,6 +168,20 @@ install_run() {
   : >"$work/requests"
 }
 
+# The checks of what an uninstall leaves find what is there: a 32-bit cmd that runs on,
+# and a file planted in the temporary folder.
+temp_before=$(temp_names)
+"$loader32" cmd /c ping -n 60 127.0.0.1 >/dev/null 2>&1 &
+lingering=$!
+for _ in $(seq 40); do [ -n "$(uninstall_processes)" ] && break; sleep 0.25; done
+check "control: a cmd that runs on is found" test -n "$(uninstall_processes)"
+for pid in $(pgrep -f -i 'ping|cmd\.exe'); do
+  { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && kill "$pid" 2>/dev/null
+done
+wait "$lingering" 2>/dev/null
+touch "$temp_dir/planted.tmp"
+check "control: a file planted in the temporary folder is found" test "$(temp_names)" != "$temp_before"
+rm -f "$temp_dir/planted.tmp"
 install_run user
 # Without administrator rights (Administrators for deny only in its token): refused.
 "$loader32" "$run_command_line" --as-standard-user "\"$("$root/cmake/wine-run.sh" winepath -w "$installer" 2>/dev/null |
