@@ -1,10 +1,8 @@
 ; Quillory's installer and uninstaller: for one user by default, without elevation; for all
-; users with /ALLUSERS when started elevated. The Windows work is QuilloryInstallerHelper's
-; (installer/helper). One NSIS target per run (absolute paths; see installer/CMakeLists.txt):
-;   makensis -DARCH=x86-ansi|amd64-unicode -DPLUGIN_DIR=<folder of both plug-in DLLs>
-;            -DQUILLORY_EXE=<Quillory.exe> -DVERSION=<version> -DOUT_FILE=<setup.exe>
-;            [-DSIGN_COMMAND=<signs the file named after it>] quillory.nsi
-; x86-ansi is shipped; amd64-unicode is the 64-bit build's, which the tests run under Wine.
+; users with /ALLUSERS, elevated. The Windows work is QuilloryInstallerHelper's (installer/helper).
+; makensis -DARCH=x86-ansi (shipped)|amd64-unicode (the tests') -DPLUGIN_DIR=<both plug-ins>
+;   -DQUILLORY_EXE=<Quillory.exe> -DVERSION=<version> -DOUT_FILE=<setup.exe>
+;   [-DSIGN_COMMAND=<signs the file named after it>] quillory.nsi    (installer/CMakeLists.txt)
 
 !ifndef ARCH | PLUGIN_DIR | QUILLORY_EXE | OUT_FILE | VERSION
   !error "ARCH, PLUGIN_DIR, QUILLORY_EXE, OUT_FILE and VERSION must be defined"
@@ -148,6 +146,7 @@ VIAddVersionKey "LegalCopyright" "Corvanta"
   QuilloryInstallerHelper::NormalisePath "${VAR}"
   Pop ${VAR}
   ${If} ${VAR} == ""
+  ${OrIf} ${VAR} == "error"
     !insertmacro REFUSE "The folder $R9 cannot be used: its name cannot be spelled in full, or holds characters that this installer cannot write. Choose another folder."
   ${EndIf}
 !macroend
@@ -174,9 +173,12 @@ Function .onInit
   ${ElseIf} $AllUsers == 1
     StrCpy $INSTDIR "${MACHINE_PROGRAM_FILES}\Quillory"
   ${Else}
-    QuilloryInstallerHelper::UserProgramFiles
+    QuilloryInstallerHelper::UserProgramFiles  ; "" (or "error") when it cannot be named
     Pop $R2
-    ${IfThen} $R2 == "" ${|} StrCpy $R2 "$LOCALAPPDATA\Programs" ${|}
+    ${If} $R2 == ""
+    ${OrIf} $R2 == "error"
+      StrCpy $R2 "$LOCALAPPDATA\Programs"
+    ${EndIf}
     StrCpy $INSTDIR "$R2\Quillory"
   ${EndIf}
   Call CheckFolder
@@ -355,11 +357,8 @@ Section "Uninstall"
   ${EndIf}
   ${IfThen} $R0 == "running" ${|} DetailPrint "Quillory is still running: its files are removed at the restart." ${|}
   ; The program first: for one user a file in use stays, and then nothing else is removed.
-  ${If} $AllUsers == 1
-    Delete /REBOOTOK "$INSTDIR\*.exe.*.old"
-  ${Else}
-    Delete "$INSTDIR\*.exe.*.old"
-  ${EndIf}
+  ${IfThen} $AllUsers == 1 ${|} Delete /REBOOTOK "$INSTDIR\*.exe.*.old" ${|}
+  Delete "$INSTDIR\*.exe.*.old"
   !insertmacro UN_REMOVE "$INSTDIR\Quillory.exe"
   Delete "$INSTDIR\*.exe.new"  ; left by an update that failed part way
 

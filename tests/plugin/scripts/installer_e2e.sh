@@ -14,8 +14,10 @@
 # read back from disk, the registry, the processes and the loopback report server.
 #   installer_e2e.sh <setup.exe> <the Quillory.exe inside it> <stand-in exe> <window_tool exe>
 #                    <run_command_line exe> <reference service> <version> <work folder>
+#                    <folder of a stand-in installer helper and the Corvanta plug-in>
 set -uo pipefail
 installer=$1 quillory_exe=$2 stub_exe=$3 window_tool=$4 run_command_line=$5 reference_service=$6 version=$7
+helper_stub_dir=$9
 source "$(dirname "$0")/e2e_lib.sh"
 e2e_start "$8"
 source_root=$(cd "$here/../../.." && pwd)
@@ -478,6 +480,34 @@ check "uninstall for all users: nothing left for a restart" test -z "$(pending_r
 check "the entry for all users removed" bash -c "! '$WINE' reg query '$machine_uninstall_key' >/dev/null 2>&1"
 check "the common shortcut removed" test ! -e "$machine_shortcut"
 check "the running user's settings removed" bash -c "! '$WINE' reg query '$settings_key' >/dev/null 2>&1"
+# --- Interactive, /ALLUSERS, without an administrator's token (as Settings starts the
+# uninstall entry): the run hands over to the helper's elevated re-run and ends with its
+# exit code; "cancelled" (No at the prompt) ends with 2. The same script built with a
+# stand-in helper that answers as told; silently it is refused without asking.
+makensis -V1 -DARCH=amd64-unicode "-DPLUGIN_DIR=$helper_stub_dir" "-DQUILLORY_EXE=$quillory_exe" "-DVERSION=$version" \
+  "-DOUT_FILE=$work/elevating-setup.exe" "$source_root/installer/quillory.nsi" >"$work/elevating-makensis.log" 2>&1
+check "installer with the stand-in helper built" test -s "$work/elevating-setup.exe"
+elevating_win=$("$WINE" winepath -w "$work/elevating-setup.exe" 2>/dev/null | tr -d '\r')
+calls="$(c_path run-elevated-calls.txt)"
+# answer | switches | expected exit code | calls to RunElevated
+while IFS='|' read -r -u 3 answer switches expected expected_calls; do
+  rm -f "$calls"
+  printf '%s\n' "$answer" >"$(c_path run-elevated-answer.txt)"
+  "$WINE" "$run_command_line" --as-standard-user "\"$elevating_win\" $switches" >/dev/null 2>&1
+  status=$?
+  made=$(grep -c called "$calls" 2>/dev/null)
+  check "\"$switches\" as a standard user, elevated run answers \"$answer\": exit $expected (got $status), $expected_calls call(s) (got ${made:-0})" \
+    test "$status" -eq "$expected" -a "${made:-0}" -eq "$expected_calls"
+  check "\"$switches\", \"$answer\": nothing written by this run" \
+    test ! -e "$(c_path "Program Files/Quillory")" -a ! -e "$user_dir"
+done 3<<'CASES'
+0|/ALLUSERS|0|1
+3010|/ALLUSERS|194|1
+cancelled|/ALLUSERS|2|1
+0|/S /ALLUSERS|2|0
+0|/ALLUSERSX /S|2|0
+CASES
+
 # --- Names that cmd treats specially: a program folder with blanks, "(x86)", "&", "^" and
 # "!", and the temporary folder of a user named "A&B" with "^", "(x86)", "!" and "%x%" in
 # it, which cmd reads in the silent uninstall's command line; a folder with "%" cannot be
