@@ -8,8 +8,12 @@ EndOutcome EndRunningPrograms(RunningPrograms& programs, WaitBudget budget) {
   std::vector<ProcessId> asked;
   bool anyRan = false;
   for (unsigned slice = 0;; ++slice) {
-    const std::vector<ProcessId> running = programs.Find();
-    if (running.empty()) return anyRan ? EndOutcome::Ended : EndOutcome::NoneRan;
+    const FoundPrograms found = programs.Find();
+    const std::vector<ProcessId>& running = found.here;
+    if (running.empty()) {
+      if (found.elsewhere) return EndOutcome::Elsewhere;
+      return anyRan ? EndOutcome::Ended : EndOutcome::NoneRan;
+    }
     anyRan = true;
     if (slice == budget.slices) return EndOutcome::StillRunning;
     for (ProcessId id : running) {

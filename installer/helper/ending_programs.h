@@ -9,13 +9,20 @@ namespace installer_helper {
 
 using ProcessId = unsigned long;
 
+// The running copies, by where they run. A copy in another session (another signed-in
+// user's) cannot be asked: its windows are on another desktop.
+struct FoundPrograms {
+  std::vector<ProcessId> here;  // in the installer's own session
+  bool elsewhere = false;       // any in another session
+};
+
 // What the installer can do to the copies of the program that run. Called from the
 // installer's thread only.
 class RunningPrograms {
  public:
   virtual ~RunningPrograms() = default;
   // The copies running now, looked up afresh.
-  virtual std::vector<ProcessId> Find() = 0;
+  virtual FoundPrograms Find() = 0;
   // Asks one to exit as its own Exit command does; false while it has no window to ask.
   [[nodiscard]] virtual bool AskToExit(ProcessId id) = 0;
   // Answers its open prompts with "No", the answer that starts nothing.
@@ -23,14 +30,16 @@ class RunningPrograms {
   virtual void Pause(unsigned milliseconds) = 0;
 };
 
-enum class EndOutcome { NoneRan, Ended, StillRunning };
+// Elsewhere: none of this session runs (any more), but a copy in another session does,
+// which is neither asked nor waited for.
+enum class EndOutcome { NoneRan, Ended, StillRunning, Elsewhere };
 
 struct WaitBudget {
   unsigned sliceMilliseconds = 250;
   unsigned slices = 40;  // ten seconds in all
 };
 
-// Looks, asks, answers and pauses until none runs or the budget is spent.
+// Looks, asks, answers and pauses until none of this session runs or the budget is spent.
 EndOutcome EndRunningPrograms(RunningPrograms& programs, WaitBudget budget);
 
 }  // namespace installer_helper

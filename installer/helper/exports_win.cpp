@@ -1,14 +1,16 @@
 // The helper's exports, as quillory.nsi calls them. Each takes all its arguments off the
-// installer's stack before any work, then pushes one result; nothing throws across the
-// boundary.
+// installer's stack before any work, then pushes its results (one word, or a detail and a
+// word on top of it) on every path; nothing throws across the boundary.
 #include <windows.h>
 
+#include <array>
 #include <cstddef>
 #include <cwchar>
 #include <string>
 
 #include "core/unique_resource_win.h"
 
+#include "elevated_run_win.h"
 #include "ending_programs.h"
 #include "file_operations_win.h"
 #include "file_replacement.h"
@@ -21,14 +23,30 @@
 namespace installer_helper {
 namespace {
 
-template <class Body>
-void Guarded(NsisStack& stack, Body&& body) noexcept {
+// Runs `body` over the export's N arguments. On any failure it pushes what the export
+// would have pushed, as "error": with a detail under the word, an empty detail first.
+template <std::size_t N, class Body>
+void Guarded(NsisStack& stack, bool withDetail, Body&& body) noexcept {
+  const auto arguments = stack.PopArguments<N>();
   try {
-    body();
+    if (arguments) {
+      body(*arguments);
+      return;
+    }
   } catch (...) {
+  }
+  try {
+    if (withDetail) stack.Push(TextT());
     stack.Push(TEXT("error"));
+  } catch (...) {
   }
 }
+
+// A path the installer can hold, or "" when the ANSI code page cannot spell it exactly
+// (the installer would otherwise work on another path).
+void PushPath(NsisStack& stack, const std::wstring& path) { stack.Push(FromWide(path).value_or(TextT())); }
+
+TextT Ascii(const std::string& text) { return TextT(text.begin(), text.end()); }
 
 // Only the exact word allows a deletion at the restart; anything else (a missing
 // argument included) never schedules one.
@@ -43,39 +61,56 @@ void PushWord(NsisStack& stack, Enum value, const TCHAR* const (&words)[N]) {
   stack.Push(index < N ? words[index] : TEXT("error"));
 }
 
+void PushOutcome(NsisStack& stack, FileOutcome outcome) {
+  PushWord(stack, outcome, {TEXT("done"), TEXT("restart"), TEXT("left"), TEXT("failed")});
+}
+
 // Pushes the aside name, then the outcome on top of it.
 void PushFileResult(NsisStack& stack, const FileResult& result) {
-  stack.Push(FromWide(result.aside));
-  PushWord(stack, result.outcome, {TEXT("done"), TEXT("restart"), TEXT("left"), TEXT("failed")});
+  PushPath(stack, result.aside);
+  PushOutcome(stack, result.outcome);
+}
+
+// Pushes the aside names still there, each in double quotes, separated by a blank (a
+// file name holds no quote), then the outcome on top.
+void PushPairResult(NsisStack& stack, const PairResult& result) {
+  std::wstring detail;
+  for (const std::wstring& aside : result.asides) detail += (detail.empty() ? L"\"" : L" \"") + aside + L"\"";
+  PushPath(stack, detail);
+  PushOutcome(stack, result.outcome);
 }
 
 }  // namespace
 }  // namespace installer_helper
 
 using installer_helper::NsisStack;
+using installer_helper::TextT;
+template <std::size_t N>
+using Arguments = std::array<TextT, N>;
 
-// NormalisePath PATH -> the path spelled the one full way (path_win.h).
+// NormalisePath PATH -> the path spelled the one full way (path_win.h), or "" when the
+// ANSI code page cannot spell it.
 INSTALLER_HELPER_EXPORT(NormalisePath) {
   NsisStack stack(stringSize, stackTop);
-  installer_helper::Guarded(stack, [&] {
-    const installer_helper::TextT path = stack.Pop();
-    stack.Push(installer_helper::FromWide(installer_helper::NormalisedPath(installer_helper::ToWide(path))));
+  installer_helper::Guarded<1>(stack, false, [&](const Arguments<1>& path) {
+    installer_helper::PushPath(stack, installer_helper::NormalisedPath(installer_helper::ToWide(path[0])));
   });
 }
 
-// EndQuillory FOLDER OTHER_FOLDER -> "none", "ended" or "running": every Quillory running
-// from FOLDER, or from OTHER_FOLDER when it is not empty, asked to exit and waited for.
+// EndQuillory FOLDER OTHER_FOLDER -> "none", "ended", "running" or "elsewhere": every
+// Quillory of this session running from FOLDER, or from OTHER_FOLDER when it is not
+// empty, asked to exit and waited for; "elsewhere" when none of this session is left but
+// one runs in another session (another signed-in user's), which is never waited for.
 INSTALLER_HELPER_EXPORT(EndQuillory) {
   NsisStack stack(stringSize, stackTop);
-  installer_helper::Guarded(stack, [&] {
-    const installer_helper::TextT folder = stack.Pop(), otherFolder = stack.Pop();
-    std::vector<std::wstring> images = {installer_helper::ProgramIn(installer_helper::ToWide(folder))};
-    if (const std::wstring other = installer_helper::ToWide(otherFolder); !other.empty()) {
+  installer_helper::Guarded<2>(stack, false, [&](const Arguments<2>& folders) {
+    std::vector<std::wstring> images = {installer_helper::ProgramIn(installer_helper::ToWide(folders[0]))};
+    if (const std::wstring other = installer_helper::ToWide(folders[1]); !other.empty()) {
       images.push_back(installer_helper::ProgramIn(other));
     }
     installer_helper::QuilloryProcesses processes(std::move(images));
     installer_helper::PushWord(stack, installer_helper::EndRunningPrograms(processes, installer_helper::WaitBudget{}),
-                               {TEXT("none"), TEXT("ended"), TEXT("running")});
+                               {TEXT("none"), TEXT("ended"), TEXT("running"), TEXT("elsewhere")});
   });
 }
 
@@ -83,8 +118,8 @@ INSTALLER_HELPER_EXPORT(EndQuillory) {
 // deletes FOLDER\Quillory.exe or FOLDER\Uninstall.exe at its next start.
 INSTALLER_HELPER_EXPORT(FilesPendingAtRestart) {
   NsisStack stack(stringSize, stackTop);
-  installer_helper::Guarded(stack, [&] {
-    const std::wstring folder = installer_helper::ToWide(stack.Pop());
+  installer_helper::Guarded<1>(stack, false, [&](const Arguments<1>& argument) {
+    const std::wstring folder = installer_helper::ToWide(argument[0]);
     const std::vector<std::wstring> ours = {installer_helper::ProgramIn(folder),
                                             installer_helper::NormalisedPath(folder + L"\\Uninstall.exe")};
     installer_helper::PushWord(stack, installer_helper::ReadPendingState(ours), {TEXT("no"), TEXT("yes"), TEXT("unreadable")});
@@ -94,8 +129,8 @@ INSTALLER_HELPER_EXPORT(FilesPendingAtRestart) {
 // IsPlainFolder FOLDER -> "yes" when no junction or link leads to or through FOLDER.
 INSTALLER_HELPER_EXPORT(IsPlainFolder) {
   NsisStack stack(stringSize, stackTop);
-  installer_helper::Guarded(stack, [&] {
-    const std::wstring folder = installer_helper::NormalisedPath(installer_helper::ToWide(stack.Pop()));
+  installer_helper::Guarded<1>(stack, false, [&](const Arguments<1>& argument) {
+    const std::wstring folder = installer_helper::NormalisedPath(installer_helper::ToWide(argument[0]));
     stack.Push(installer_helper::IsPlainFolder(folder) ? TEXT("yes") : TEXT("no"));
   });
 }
@@ -105,39 +140,54 @@ INSTALLER_HELPER_EXPORT(IsPlainFolder) {
 // when an old file in use may be deleted at the restart (all users), else "now".
 INSTALLER_HELPER_EXPORT(ReplaceWithNew) {
   NsisStack stack(stringSize, stackTop);
-  installer_helper::Guarded(stack, [&] {
-    const installer_helper::TextT path = stack.Pop(), when = stack.Pop();
+  installer_helper::Guarded<2>(stack, true, [&](const Arguments<2>& arguments) {
     installer_helper::WindowsFiles files;
-    installer_helper::PushFileResult(
-        stack, installer_helper::ReplaceWithNew(files, installer_helper::ToWide(path), installer_helper::AtRestartFrom(when)));
+    installer_helper::PushFileResult(stack, installer_helper::ReplaceWithNew(files, installer_helper::ToWide(arguments[0]),
+                                                                             installer_helper::AtRestartFrom(arguments[1])));
+  });
+}
+
+// ReplaceBothWithNew FIRST SECOND WHEN -> "done", "restart", "left" or "failed", then the
+// old files' aside names still there, each in double quotes: FIRST.new and SECOND.new
+// put in place together or neither (file_replacement.h). WHEN as for ReplaceWithNew.
+INSTALLER_HELPER_EXPORT(ReplaceBothWithNew) {
+  NsisStack stack(stringSize, stackTop);
+  installer_helper::Guarded<3>(stack, true, [&](const Arguments<3>& arguments) {
+    installer_helper::WindowsFiles files;
+    installer_helper::PushPairResult(
+        stack, installer_helper::ReplaceBothWithNew(files, installer_helper::ToWide(arguments[0]),
+                                                    installer_helper::ToWide(arguments[1]),
+                                                    installer_helper::AtRestartFrom(arguments[2])));
   });
 }
 
 // RemoveFile FILE WHEN -> "done", "restart", "left" or "failed", then the aside name.
 INSTALLER_HELPER_EXPORT(RemoveFile) {
   NsisStack stack(stringSize, stackTop);
-  installer_helper::Guarded(stack, [&] {
-    const installer_helper::TextT path = stack.Pop(), when = stack.Pop();
+  installer_helper::Guarded<2>(stack, true, [&](const Arguments<2>& arguments) {
     installer_helper::WindowsFiles files;
-    installer_helper::PushFileResult(
-        stack, installer_helper::RemoveFile(files, installer_helper::ToWide(path), installer_helper::AtRestartFrom(when)));
+    installer_helper::PushFileResult(stack, installer_helper::RemoveFile(files, installer_helper::ToWide(arguments[0]),
+                                                                         installer_helper::AtRestartFrom(arguments[1])));
   });
 }
 
-// UserProgramFiles -> the user's programs folder, or "" when the shell cannot name it.
+// UserProgramFiles -> the user's programs folder, or "" when the shell cannot name it or
+// the ANSI code page cannot spell it.
 INSTALLER_HELPER_EXPORT(UserProgramFiles) {
   NsisStack stack(stringSize, stackTop);
-  installer_helper::Guarded(stack, [&] { stack.Push(installer_helper::FromWide(installer_helper::UserProgramFiles())); });
+  installer_helper::Guarded<0>(stack, false, [&](const Arguments<0>&) {
+    installer_helper::PushPath(stack, installer_helper::UserProgramFiles());
+  });
 }
 
 // WaitForProcess ID MILLISECONDS -> "ended", "running" or "error" (no such process, or
-// no right to wait for it).
+// no right to wait for it). One handle, opened once, is waited on: while it is open the
+// id cannot pass to another process.
 INSTALLER_HELPER_EXPORT(WaitForProcess) {
   NsisStack stack(stringSize, stackTop);
-  installer_helper::Guarded(stack, [&] {
-    const installer_helper::TextT idText = stack.Pop(), millisecondsText = stack.Pop();
-    const DWORD id = std::wcstoul(installer_helper::ToWide(idText).c_str(), nullptr, 10);
-    const DWORD milliseconds = std::wcstoul(installer_helper::ToWide(millisecondsText).c_str(), nullptr, 10);
+  installer_helper::Guarded<2>(stack, false, [&](const Arguments<2>& arguments) {
+    const DWORD id = std::wcstoul(installer_helper::ToWide(arguments[0]).c_str(), nullptr, 10);
+    const DWORD milliseconds = std::wcstoul(installer_helper::ToWide(arguments[1]).c_str(), nullptr, 10);
     UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
     if (!process) {
       stack.Push(TEXT("error"));
@@ -145,5 +195,18 @@ INSTALLER_HELPER_EXPORT(WaitForProcess) {
     }
     const DWORD waited = WaitForSingleObject(process.Get(), milliseconds);
     stack.Push(waited == WAIT_OBJECT_0 ? TEXT("ended") : waited == WAIT_TIMEOUT ? TEXT("running") : TEXT("error"));
+  });
+}
+
+// RunElevated -> the exit code in decimal, "cancelled" (the user said no to the prompt)
+// or "error <n>" (a Windows error; 5 without launching when this process is elevated
+// already): this installer run again with its own arguments, elevated, and waited for
+// (elevated_run_win.h).
+INSTALLER_HELPER_EXPORT(RunElevated) {
+  NsisStack stack(stringSize, stackTop);
+  installer_helper::Guarded<0>(stack, false, [&](const Arguments<0>&) {
+    const installer_helper::ElevatedRun run =
+        installer_helper::RunElevated(parent, installer_helper::RealElevationCalls());
+    stack.Push(installer_helper::Ascii(installer_helper::ElevatedRunWord(run)));
   });
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace installer_helper {
 
@@ -42,6 +43,19 @@ enum class AtRestart { Allowed, Never };
 
 // `path`.new takes the place of `path`; with AtRestart::Never an old file in use is Left.
 FileResult ReplaceWithNew(FileOperations& files, const std::wstring& path, AtRestart atRestart);
+
+struct PairResult {
+  FileOutcome outcome;
+  // The old files' aside names that are still there: to be deleted at the restart
+  // (Restart), left (Left), or not put back after a failure (Failed).
+  std::vector<std::wstring> asides;
+};
+
+// `first`.new and `second`.new take the places of `first` and `second` together, or
+// neither does: both old files are moved aside before either new file goes in, and any
+// failure puts back what was moved. Failed when either new file is missing.
+PairResult ReplaceBothWithNew(FileOperations& files, const std::wstring& first, const std::wstring& second,
+                              AtRestart atRestart);
 
 // `path` removed, now or at the next restart. A file that cannot even be renamed (the
 // running uninstaller's own, which NSIS holds open) is scheduled by its own name. With

@@ -10,9 +10,13 @@ namespace installer_helper {
 namespace {
 
 // The path is allocated even on failure and must be freed either way (Remarks).
+// KF_FLAG_DONT_VERIFY: a fresh profile has no Programs folder yet, and without the flag
+// the call fails for an absent folder. KF_FLAG_CREATE is not wanted either: the
+// installer creates the folder when it installs, so a cancelled run leaves none behind.
+// https://learn.microsoft.com/windows/win32/api/shlobj_core/ne-shlobj_core-known_folder_flag
 std::wstring KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path);
+  const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
   std::wstring folder = SUCCEEDED(result) && path != nullptr ? path : L"";
   CoTaskMemFree(path);
   return folder;

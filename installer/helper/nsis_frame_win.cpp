@@ -3,15 +3,23 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "code_page_text_win.h"
+
 namespace installer_helper {
 
-TextT NsisStack::Pop() {
-  if (top_ == nullptr || *top_ == nullptr) return {};
+bool NsisStack::PopInto(TextT& text) noexcept {
+  text.clear();
+  if (top_ == nullptr || *top_ == nullptr) return true;
   NsisStackEntry* entry = *top_;
-  TextT text(entry->text);
   *top_ = entry->next;
+  bool copied = true;
+  try {
+    text = entry->text;
+  } catch (...) {
+    copied = false;
+  }
   GlobalFree(entry);
-  return text;
+  return copied;
 }
 
 void NsisStack::Push(const TextT& text) {
@@ -29,25 +37,10 @@ void NsisStack::Push(const TextT& text) {
 
 #ifdef UNICODE
 std::wstring ToWide(const TextT& text) { return text; }
-TextT FromWide(const std::wstring& text) { return text; }
+std::optional<TextT> FromWide(const std::wstring& text) { return text; }
 #else
-std::wstring ToWide(const TextT& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-TextT FromWide(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  TextT bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
-  }
-  return bytes;
-}
+std::wstring ToWide(const TextT& text) { return FromCodePage(text, CP_ACP); }
+std::optional<TextT> FromWide(const std::wstring& text) { return ToCodePage(text, CP_ACP); }
 #endif
 
 }  // namespace installer_helper

@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace installer_helper {
@@ -23,24 +26,39 @@ struct NsisExtraParameters;  // not used: no callbacks, no code segments
 class NsisStack {
  public:
   NsisStack(int stringSize, NsisStackEntry** top) : stringSize_(stringSize), top_(top) {}
-  // The top string, taken off; empty when the stack is empty.
-  TextT Pop();
+
+  // Takes an export's N arguments off the top, first argument first, always all N (one
+  // missing is empty), so that the stack stays balanced whatever the export does next;
+  // nothing when one could not be copied (out of memory).
+  template <std::size_t N>
+  std::optional<std::array<TextT, N>> PopArguments() noexcept {
+    std::array<TextT, N> arguments;
+    bool copied = true;
+    for (TextT& argument : arguments) copied = PopInto(argument) && copied;
+    if (!copied) return std::nullopt;
+    return arguments;
+  }
+
   // Pushes `text`, cut to the installer's string size (GlobalAlloc, as NSIS frees it).
   void Push(const TextT& text);
 
  private:
+  // Unlinks and frees the top entry in every case; false when its text could not be kept.
+  bool PopInto(TextT& text) noexcept;
+
   int stringSize_;
   NsisStackEntry** top_;
 };
 
-// The installer's text as UTF-16 and back: CP_ACP in the ANSI flavour, as NSIS keeps it.
+// The installer's text as UTF-16: CP_ACP in the ANSI flavour, as NSIS keeps it.
 std::wstring ToWide(const TextT& text);
-TextT FromWide(const std::wstring& text);
+// And back; nothing when the ANSI code page cannot hold a character of it exactly.
+std::optional<TextT> FromWide(const std::wstring& text);
 
 }  // namespace installer_helper
 
 // An export as exehead calls it: cdecl, the names undecorated by the .def file.
 #define INSTALLER_HELPER_EXPORT(name)                                                              \
-  extern "C" void __cdecl name(HWND /*parent*/, int stringSize, TCHAR* /*variables*/,             \
+  extern "C" void __cdecl name([[maybe_unused]] HWND parent, int stringSize, TCHAR* /*variables*/, \
                                installer_helper::NsisStackEntry** stackTop,                      \
                                installer_helper::NsisExtraParameters* /*extra*/)

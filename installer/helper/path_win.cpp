@@ -11,6 +11,42 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wchar_t is a UTF-16
 std::u16string AsU16(const std::wstring& text) { return std::u16string(text.begin(), text.end()); }
 std::wstring AsWide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
+namespace {
+
+// The long form of an existing path, or nothing when it does not exist.
+bool LongForm(const std::wstring& path, std::wstring& spelled) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // As GetFullPathNameW: the size includes the terminator only when it does not fit.
+    const DWORD size = GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (size == 0) return false;
+    if (size < buffer.size()) {
+      buffer.resize(size);
+      spelled = buffer;
+      return true;
+    }
+    buffer.assign(size, L'\0');
+  }
+  return false;
+}
+
+// Short (8.3) names expanded in the part of `full` that exists, so that
+// "C:\PROGRA~1\Quillory" and "C:\Program Files\Quillory" read the same; GetLongPathNameW
+// fails for a path that does not exist, so the nearest existing folder above is expanded
+// and the rest kept as written.
+// https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-getlongpathnamew
+std::wstring ExpandedShortNames(const std::wstring& full) {
+  for (const std::u16string& existing : PathAndAncestors(AsU16(full))) {
+    std::wstring spelled;
+    if (LongForm(AsWide(existing), spelled)) {
+      return AsWide(WithoutTrailingSeparators(AsU16(spelled + full.substr(existing.size()))));
+    }
+  }
+  return full;
+}
+
+}  // namespace
+
 std::wstring NormalisedPath(const std::wstring& path) {
   if (path.empty()) return path;
   std::wstring full(MAX_PATH, L'\0');
@@ -20,7 +56,7 @@ std::wstring NormalisedPath(const std::wstring& path) {
     if (size == 0) return path;
     if (size < full.size()) {
       full.resize(size);
-      return AsWide(WithoutTrailingSeparators(AsU16(full)));
+      return ExpandedShortNames(AsWide(WithoutTrailingSeparators(AsU16(full))));
     }
     full.assign(size, L'\0');
   }

@@ -1,6 +1,6 @@
 // A path spelled the one full way before it is compared or stored: GetFullPathNameW
-// resolves "/", "." and ".." against the current folder; trailing separators go, a root
-// keeps its own. On UTF-16, so no double-byte character is ever cut.
+// resolves "/", "." and ".." against the current folder; short (8.3) names in the part
+// that exists are expanded; trailing separators go, a root keeps its own. On UTF-16, so no double-byte character is ever cut.
 #pragma once
 
 #include <string>

@@ -49,10 +49,19 @@ std::vector<HWND> DialogsOf(ProcessId id) {
 // The main dialog holds the status line; the message boxes share its class and caption.
 bool IsMainDialog(HWND dialog) { return GetDlgItem(dialog, IDC_STATUS) != nullptr; }
 
+// A process whose session cannot be read counts as this session's: it is asked and
+// waited for, so that a copy in use is never taken for one that can be ignored.
+bool InOtherSession(DWORD id, DWORD ownSession) {
+  DWORD session = 0;
+  return ProcessIdToSessionId(id, &session) && session != ownSession;
+}
+
 }  // namespace
 
-std::vector<ProcessId> QuilloryProcesses::Find() {
-  std::vector<ProcessId> found;
+FoundPrograms QuilloryProcesses::Find() {
+  FoundPrograms found;
+  DWORD ownSession = 0;
+  const bool ownKnown = ProcessIdToSessionId(GetCurrentProcessId(), &ownSession) != FALSE;
   // CreateToolhelp32Snapshot fails with INVALID_HANDLE_VALUE, not the owner's null.
   const HANDLE taken = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (taken == INVALID_HANDLE_VALUE) return found;
@@ -66,7 +75,11 @@ std::vector<ProcessId> QuilloryProcesses::Find() {
     const std::wstring image = NormalisedPath(ImagePath(process.Get()));
     for (const std::wstring& wanted : images_) {
       if (!image.empty() && SamePath(image, wanted)) {
-        found.push_back(entry.th32ProcessID);
+        if (ownKnown && InOtherSession(entry.th32ProcessID, ownSession)) {
+          found.elsewhere = true;
+        } else {
+          found.here.push_back(entry.th32ProcessID);
+        }
         break;
       }
     }

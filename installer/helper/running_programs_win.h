@@ -1,6 +1,7 @@
 // The running copies of Quillory, found by the path of their executable among all the
 // processes this user may query (not by window: a window is found only on the caller's own
-// desktop), and asked to exit through their main dialog.
+// desktop), and asked to exit through their main dialog. Those of another session are
+// only counted.
 #pragma once
 
 #include <string>
@@ -15,7 +16,7 @@ class QuilloryProcesses final : public RunningPrograms {
   // `images`: full paths (NormalisedPath) of the executables that count.
   explicit QuilloryProcesses(std::vector<std::wstring> images) : images_(std::move(images)) {}
 
-  std::vector<ProcessId> Find() override;
+  FoundPrograms Find() override;
   [[nodiscard]] bool AskToExit(ProcessId id) override;
   void AnswerPrompts(ProcessId id) override;
   void Pause(unsigned milliseconds) override;

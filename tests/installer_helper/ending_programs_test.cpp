@@ -18,19 +18,27 @@ class FakePrograms final : public RunningPrograms {
     ProcessId id;
     unsigned windowFromSlice;   // AskToExit fails before this slice (still starting)
     unsigned endsSlicesAfterAsk;  // ends this many slices after it was asked; 0: never
+    bool otherSession = false;    // runs in another session: found there, never asked
   };
   explicit FakePrograms(std::vector<Program> programs) : programs_(std::move(programs)) {}
 
-  std::vector<ProcessId> Find() override {
-    std::vector<ProcessId> running;
+  FoundPrograms Find() override {
+    FoundPrograms found;
     for (const Program& p : programs_) {
       const auto asked = askedAt_.find(p.id);
       const bool ended = p.endsSlicesAfterAsk != 0 && asked != askedAt_.end() &&
                          slice_ >= asked->second + p.endsSlicesAfterAsk;
-      if (!ended) running.push_back(p.id);
+      if (ended) continue;
+      if (p.otherSession) {
+        found.elsewhere = true;
+      } else {
+        found.here.push_back(p.id);
+      }
     }
-    return running;
+    return found;
   }
+  // A copy of another session is found only as "elsewhere", so it is never asked; were
+  // it asked, it would end like any other and the test would see it.
   bool AskToExit(ProcessId id) override {
     for (const Program& p : programs_) {
       if (p.id != id || slice_ < p.windowFromSlice) continue;
@@ -70,6 +78,10 @@ TEST(EndRunningPrograms, OutcomeAndWaitPerCase) {
       {"a copy without a window yet is asked once it has one", {{7, 5, 1}}, EndOutcome::Ended, 1500},
       {"a copy that never ends: the wait stops at the budget", {{7, 0, 0}}, EndOutcome::StillRunning, 10000},
       {"a copy whose window never comes", {{7, 1000, 1}}, EndOutcome::StillRunning, 10000},
+      {"only another session's copy: not waited for", {{9, 0, 1, true}}, EndOutcome::Elsewhere, 0},
+      {"this session's copy ends, another session's stays", {{7, 0, 2}, {9, 0, 1, true}}, EndOutcome::Elsewhere, 500},
+      {"this session's copy never ends: still running whatever runs elsewhere", {{7, 0, 0}, {9, 0, 1, true}},
+       EndOutcome::StillRunning, 10000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,6 +99,14 @@ TEST(EndRunningPrograms, EachCopyIsAskedOnceAndItsPromptsAnsweredInEverySlice) {
   // 7 runs through slices 0-3 and is answered in each, a prompt opening at any time.
   EXPECT_EQ(4, programs.answers_[7]);
   EXPECT_EQ(3, programs.answers_[8]);
+}
+
+TEST(EndRunningPrograms, ACopyOfAnotherSessionIsNeverAskedNorAnswered) {
+  FakePrograms programs({{7, 0, 1}, {9, 0, 1, true}});
+  EXPECT_EQ(EndOutcome::Elsewhere, EndRunningPrograms(programs, WaitBudget{250, 40}));
+  EXPECT_EQ(1, programs.asks_[7]) << "control: this session's copy is asked";
+  EXPECT_EQ(0u, programs.asks_.count(9));
+  EXPECT_EQ(0u, programs.answers_.count(9));
 }
 
 }  // namespace

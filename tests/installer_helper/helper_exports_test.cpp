@@ -341,6 +341,132 @@ TEST_P(HelperExports, ReplaceWithNewAndRemoveFileReportWhatHappened) {
   DeleteFileW((path + L".new").c_str());
 }
 
+// Both new files in place together, or neither when one old file cannot be moved.
+TEST_P(HelperExports, ReplaceBothWithNewPutsBothInPlaceOrNeither) {
+  const std::wstring folder = scratch_ + L"\\Pair", program = folder + L"\\Quillory.exe",
+                     uninstaller = folder + L"\\Uninstall.exe";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  WriteText(program, "old");
+  WriteText(uninstaller, "old 2");
+  WriteText(program + L".new", "new");
+  WriteText(uninstaller + L".new", "new 2");
+  {
+    // The second old file open without delete sharing: it cannot be moved aside.
+    UniqueHandle lock(CreateFileW(uninstaller.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(INVALID_HANDLE_VALUE, lock.Get());
+    const std::vector<std::wstring> left = dll_.Call("ReplaceBothWithNew", {program, uninstaller, L"now"});
+    ASSERT_EQ(2u, left.size());
+    EXPECT_EQ(L"failed", left[0]);
+    EXPECT_EQ(L"", left[1]) << "everything put back";
+    EXPECT_EQ("old", ReadMarker(program)) << "the first old file put back";
+    EXPECT_EQ("old 2", ReadMarker(uninstaller));
+    EXPECT_EQ("new", ReadMarker(program + L".new"));
+    EXPECT_EQ("new 2", ReadMarker(uninstaller + L".new"));
+  }
+  const std::vector<std::wstring> left = dll_.Call("ReplaceBothWithNew", {program, uninstaller, L"now"});
+  ASSERT_EQ(2u, left.size());
+  EXPECT_EQ(L"done", left[0]);
+  EXPECT_EQ(L"", left[1]);
+  EXPECT_EQ("new", ReadMarker(program));
+  EXPECT_EQ("new 2", ReadMarker(uninstaller));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((program + L".new").c_str()));
+  DeleteFileW(program.c_str());
+  DeleteFileW(uninstaller.c_str());
+}
+
+bool TokenIsElevated() {
+  UniqueHandle token;
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  return OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()) &&
+         GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof(elevation), &size) &&
+         elevation.TokenIsElevated != 0;
+}
+
+// Every export takes exactly its own arguments and leaves exactly its results, on its
+// early returns too: what the installer pushed before the call is still there, on top.
+TEST_P(HelperExports, EachExportLeavesTheStackBalanced) {
+  const std::wstring folder = scratch_ + L"\\Depth";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  for (const wchar_t* name : {L"\\a.exe", L"\\b.exe", L"\\c.exe", L"\\d.exe"}) {
+    WriteText(folder + name, "old");
+    WriteText(folder + name + L".new", "new");
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::wstring> arguments;
+    std::size_t results;
+  };
+  std::vector<Case> cases = {
+      {"NormalisePath", {L""}, 1},
+      {"NormalisePath", {L"C:\\Apps\\Q\\"}, 1},
+      {"EndQuillory", {L"", L""}, 1},
+      {"EndQuillory", {folder, folder + L"\\Other"}, 1},
+      {"FilesPendingAtRestart", {L""}, 1},
+      {"FilesPendingAtRestart", {L"C:\\Apps\\Quillory"}, 1},
+      {"IsPlainFolder", {L""}, 1},
+      {"IsPlainFolder", {folder}, 1},
+      {"ReplaceWithNew", {folder + L"\\missing.exe", L"now"}, 2},
+      {"ReplaceWithNew", {folder + L"\\a.exe", L"now"}, 2},
+      {"ReplaceBothWithNew", {folder + L"\\missing.exe", folder + L"\\b.exe", L"bad word"}, 2},
+      {"ReplaceBothWithNew", {folder + L"\\b.exe", folder + L"\\c.exe", L"now"}, 2},
+      {"RemoveFile", {L"", L""}, 2},
+      {"RemoveFile", {folder + L"\\d.exe", L"now"}, 2},
+      {"UserProgramFiles", {}, 1},
+      {"WaitForProcess", {L"not a number", L""}, 1},
+      {"WaitForProcess", {std::to_wstring(GetCurrentProcessId()), L"0"}, 1},
+  };
+  // Not elevated, it would start this test again; elevated, it refuses at once.
+  const bool elevated = TokenIsElevated();
+  if (elevated) cases.push_back({"RunElevated", {}, 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(c.arguments.size()) + " argument(s), first: " +
+                 (c.arguments.empty() ? std::string() : std::string(c.arguments[0].begin(), c.arguments[0].end())));
+    std::vector<std::wstring> stack = c.arguments;
+    stack.push_back(L"pushed before");
+    const std::vector<std::wstring> left = dll_.Call(c.name, stack);
+    ASSERT_EQ(c.results + 1, left.size());
+    EXPECT_EQ(L"pushed before", left.back());
+  }
+  if (elevated) {
+    EXPECT_EQ(L"error 5", Call("RunElevated", {})) << "elevated already: refused without a launch";
+  }
+}
+
+// U+0141 is in neither code page 1252 nor 932: a path through a folder so named cannot be
+// carried by the ANSI flavour and comes back empty, never best-fitted to "L"; a folder
+// named in the code page is carried (the control).
+TEST_P(HelperExports, NormalisePathGivesNothingForAPathTheCodePageCannotHold) {
+  const std::wstring outside = scratch_ + L"\\\u0141ukasz";
+  const std::wstring inside = scratch_ + (GetACP() == 932 ? L"\\\u8868" : L"\\Zo\u00eb");
+  wchar_t saved[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  struct Case {
+    std::wstring folder;
+    bool carried;
+  };
+  const Case cases[] = {{outside, GetParam() == Flavour::Unicode}, {inside, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.carried ? "carried" : "not carried"));
+    CreateDirectoryW(c.folder.c_str(), nullptr);
+    ASSERT_TRUE(SetCurrentDirectoryW(c.folder.c_str()));
+    const std::wstring normalised = Call("NormalisePath", {L"Quillory"});
+    SetCurrentDirectoryW(saved);
+    EXPECT_EQ(c.carried ? c.folder + L"\\Quillory" : L"", normalised);
+  }
+}
+
+// Short (8.3) names of the part that exists are expanded; the rest is kept as written.
+TEST_P(HelperExports, NormalisePathExpandsShortNames) {
+  const std::wstring longFolder = scratch_ + L"\\Program Files Long Name";
+  CreateDirectoryW(longFolder.c_str(), nullptr);
+  wchar_t shortName[MAX_PATH] = {};
+  ASSERT_NE(0u, GetShortPathNameW(longFolder.c_str(), shortName, MAX_PATH));
+  ASSERT_NE(longFolder, shortName) << "control: the folder has a short name that differs";
+  EXPECT_EQ(longFolder, Call("NormalisePath", {shortName}));
+  EXPECT_EQ(longFolder + L"\\Not There\\QUILLO~1", Call("NormalisePath", {std::wstring(shortName) + L"\\Not There\\QUILLO~1\\"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Flavours, HelperExports, ::testing::Values(Flavour::Ansi, Flavour::Unicode),
                          [](const ::testing::TestParamInfo<Flavour>& param) { return plugin_test::FlavourName(param.param); });
 

@@ -1,0 +1,20 @@
+// Texts between UTF-16 and a code page's bytes, refusing what the code page cannot hold:
+// a best-fit or default character would turn a path into another path ("C:\Łukasz" into
+// "C:\Lukasz" in code page 1252).
+// https://learn.microsoft.com/windows/win32/api/stringapiset/nf-stringapiset-widechartomultibyte
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace installer_helper {
+
+// `text` in `codePage` (CP_ACP or a real page, CP_UTF8 included); nothing when a
+// character has no exact form there.
+std::optional<std::string> ToCodePage(const std::wstring& text, UINT codePage);
+
+std::wstring FromCodePage(const std::string& bytes, UINT codePage);
+
+}  // namespace installer_helper
