@@ -144,6 +144,14 @@ install_run() {
   local quiet temp_before running
   quiet=$(reg_value "$key" QuietUninstallString $view)
   temp_before=$(temp_names)
+  if [ "$mode" = "all users" ]; then
+    # The copy's refusal without administrator rights comes back through cmd as 2.
+    "$loader32" "$run_command_line" --as-standard-user "$quiet" >/dev/null 2>&1
+    status=$?
+    check "$mode: without administrator rights the silent uninstall ends with 2 through cmd (got $status)" test "$status" -eq 2
+    check "$mode: refused: program and entry kept" test -f "$program_dir/Quillory.exe" -a -n "$(reg_value "$key" InstallLocation $view)"
+    check "$mode: refused: nothing left in the temporary folder" test "$(temp_names)" = "$temp_before"
+  fi
   "$loader32" "$run_command_line" "$quiet" >/dev/null 2>&1
   status=$?
   running=$(uninstall_processes)
@@ -165,6 +173,19 @@ install_run() {
   pending=$(reg_value "$session_key" PendingFileRenameOperations)
   check "$mode: nothing left for the restart (pending: $pending)" test -z "$pending"
   check "$mode: removal reported" grep -Eq '^/accessInfo.php\?access=app_info&action=uninstall&program=Quillory&' "$work/requests"
+  # A reinstall started the moment the silent uninstall returns keeps its files and entry.
+  "$loader32" "$installer" /S "$@" >/dev/null 2>&1
+  "$loader32" "$run_command_line" "$(reg_value "$key" QuietUninstallString $view)" >/dev/null 2>&1
+  status=$?
+  "$loader32" "$installer" /S "$@" >/dev/null 2>&1
+  local reinstall_status=$?
+  sleep 3
+  check "$mode: uninstall (0, got $status), then a reinstall at once (0, got $reinstall_status)" \
+    test "$status" -eq 0 -a "$reinstall_status" -eq 0
+  check "$mode: the reinstall's files and entry stay" \
+    test -f "$program_dir/Quillory.exe" -a -f "$program_dir/Uninstall.exe" -a "$(reg_value "$key" InstallLocation $view)" = "$program_dir_win"
+  "$loader32" "$run_command_line" "$(reg_value "$key" QuietUninstallString $view)" >/dev/null 2>&1
+  check "$mode: removed again" test ! -e "$program_dir"
   : >"$work/requests"
 }
 
