@@ -66,9 +66,10 @@ else
   [ "$kind" = "PE32 0x14c DLL" ] && pass "installer helper x86-ansi is a PE32 i386 DLL" ||
     fail "installer helper x86-ansi is a PE32 i386 DLL" "$kind"
   names=$($objdump -p "$helper" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/^\t\[ *[0-9]+\]/ {print $NF}' | sort | tr '\n' ' ')
-  expected_names="EndQuillory FilesPendingAtRestart IsPlainFolder NormalisePath RemoveFile ReplaceWithNew UserProgramFiles WaitForProcess "
-  [ "$names" = "$expected_names" ] && pass "installer helper exports its eight undecorated names" ||
-    fail "installer helper exports its eight undecorated names" "found: $names"
+  expected_names="EndQuillory FilesPendingAtRestart IsPlainFolder NormalisePath RemoveFile ReplaceBothWithNew "
+  expected_names+="ReplaceWithNew RunElevated UserProgramFiles WaitForProcess "
+  [ "$names" = "$expected_names" ] && pass "installer helper exports its ten undecorated names" ||
+    fail "installer helper exports its ten undecorated names" "found: $names"
   # Every export the script calls is one the helper has.
   called=$(grep -o 'QuilloryInstallerHelper::[A-Za-z]*' "$source_dir/installer/quillory.nsi" | sed 's/.*:://' | sort -u | tr '\n' ' ')
   missing=""
