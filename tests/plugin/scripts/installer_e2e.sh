@@ -535,5 +535,11 @@ after_silent_uninstall "odd names" "$temp_before"
 status=$?
 check "a folder with % refused (exit code 2, got $status)" test "$status" -eq 2
 check "refused: nothing written" test ! -e "$(c_path Apps/50%TEMP%)"
+# A folder long enough that the command would not fit NSIS's string size is refused too.
+long_name=$(printf 'L%.0s' $(seq 190))
+"$WINE" "$run_command_line" "\"$installer_win\" /S /D=C:\\Apps\\$long_name" >/dev/null 2>&1
+status=$?
+check "a folder too long for the silent uninstall command refused (exit code 2, got $status)" \
+  test "$status" -eq 2 -a ! -e "$(c_path "Apps/$long_name")"
 check "refused: no entry" bash -c "! '$WINE' reg query '$uninstall_key' >/dev/null 2>&1"
 e2e_finish
