@@ -410,8 +410,21 @@ sleep 3
 check "the reinstall's program and uninstaller are still there" test -f "$user_dir/Quillory.exe" -a -f "$user_dir/Uninstall.exe"
 check "the reinstall's entry is still there" test "$(reg_value "$uninstall_key" InstallLocation)" = "$user_dir_win"
 after_silent_uninstall "uninstall, then a reinstall at once" "$temp_before"
-quiet_uninstall
-check "the user's programs folder removed when it returned" test ! -e "$user_dir"
+# The interactive uninstall as Settings starts it (nobody waits): the copy it hands over to
+# removes everything, and leaves only itself in the temporary folder, nothing for a restart.
+temp_before=$(temp_names)
+"$WINE" "$run_command_line" "$(reg_value "$uninstall_key" UninstallString)" >/dev/null 2>&1
+status=$?
+check "interactive uninstall handed over (0, got $status)" test "$status" -eq 0
+# MUI's caption of the uninstaller's window ends with a blank; Close is enabled at the end.
+press_close() { "$WINE" "$window_tool" click "Quillory Uninstall " 1 >/dev/null 2>&1; sleep 1; no_uninstall_process; }
+check "its copy's window: Uninstall pressed" until_true 30 "$WINE" "$window_tool" click "Quillory Uninstall " 1
+check "the copy removed the user's programs folder" until_true 30 test ! -e "$user_dir"
+check "its entry removed" until_true 10 bash -c "! '$WINE' reg query '$uninstall_key' >/dev/null 2>&1"
+check "its copy's window closed, the copy ended" until_true 30 press_close
+check "interactive uninstall: nothing left for a restart" test -z "$(pending_renames)"
+check "interactive uninstall: only the copy left in the temporary folder (new: $(comm -13 <(echo "$temp_before") <(temp_names) | tr '\n' ' '))" \
+  test "$(comm -13 <(echo "$temp_before") <(temp_names) | tr '\n' ' ')" = "./Quillory-uninstall ./Quillory-uninstall/Uninstall.exe "
 
 # --- For all users (/ALLUSERS, started elevated): Program Files, the entry under HKLM,
 # the common Start menu; installing for the user is refused while it is there.
