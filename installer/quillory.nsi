@@ -1,10 +1,8 @@
 ; Quillory's installer and uninstaller: for one user by default, without elevation; for all
-; users with /ALLUSERS when started elevated. The Windows work is QuilloryInstallerHelper's
-; (installer/helper). One NSIS target per run (absolute paths; see installer/CMakeLists.txt):
-;   makensis -DARCH=x86-ansi|amd64-unicode -DPLUGIN_DIR=<folder of both plug-in DLLs>
-;            -DQUILLORY_EXE=<Quillory.exe> -DVERSION=<version> -DOUT_FILE=<setup.exe>
-;            [-DSIGN_COMMAND=<signs the file named after it>] quillory.nsi
-; x86-ansi is shipped; amd64-unicode is the 64-bit build's, which the tests run under Wine.
+; users with /ALLUSERS, elevated. The Windows work is QuilloryInstallerHelper's (installer/helper).
+; makensis -DARCH=x86-ansi (shipped)|amd64-unicode (the tests') -DPLUGIN_DIR=<both plug-ins>
+;   -DQUILLORY_EXE=<Quillory.exe> -DVERSION=<version> -DOUT_FILE=<setup.exe>
+;   [-DSIGN_COMMAND=<signs the file named after it>] quillory.nsi    (installer/CMakeLists.txt)
 
 !ifndef ARCH | PLUGIN_DIR | QUILLORY_EXE | OUT_FILE | VERSION
   !error "ARCH, PLUGIN_DIR, QUILLORY_EXE, OUT_FILE and VERSION must be defined"
@@ -29,23 +27,23 @@
 !addplugindir /${ARCH} "${PLUGIN_DIR}"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "WordFunc.nsh"
 !include "MUI2.nsh"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillory"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define SETTINGS_KEY "Software\Quillory"
 !define INSTALL_FAILED 2  ; exit code of a refused or failed run
 !define ERROR_SUCCESS_REBOOT_REQUIRED 3010  ; work left for the next restart (Windows' code)
-; The last copy of a waiting uninstaller waits this long for it, then tries 5 s to delete it.
-!define LAST_COPY_WAIT_MS 120000
-!define LAST_COPY_TRIES 20
 !define REPORT_REFERENCE "$WINDIR"  ; the Windows folder dates the system installation
+; In the temporary folder, where a copy of Uninstall.exe runs that can delete the original.
+!define UNINSTALL_COPY "Quillory-uninstall"
 
 Name "Quillory"
 Caption "Quillory Setup"
 UninstallCaption "Quillory Uninstall"
 OutFile "${OUT_FILE}"
-; Everything Quillory keeps is the user's own; /ALLUSERS needs a caller that is already
-; elevated (a deployment tool, an elevated prompt) and never asks for it.
+; Everything Quillory keeps is the user's own; /ALLUSERS needs an administrator, and only
+; an interactive run asks for elevation (README, "Installing Quillory").
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 AllowSkipFiles off  ; a file that cannot be written ends the installation, never skipped
@@ -61,7 +59,6 @@ Var AllUsers            ; 1 with /ALLUSERS: Program Files, HKLM, the common Star
 Var ModeSwitch          ; " /ALLUSERS" with /ALLUSERS, else empty, for the uninstaller
 Var QuilloryWasRunning  ; 1 when a running Quillory was asked to exit
 Var PreviousDir         ; the last installation's folder in this mode, else empty
-Var WaitingUninstaller  ; 1 in the copy that a silent uninstaller waits for
 Var AtRestart           ; "restart" for all users: a file in use may go at the restart; else "now"
 
 !define MUI_FINISHPAGE_RUN
@@ -91,42 +88,67 @@ VIAddVersionKey "LegalCopyright" "Corvanta"
   Quit
 !macroend
 
-; The mode from the command line: $AllUsers, the shell folders and SHCTX (HKCU or HKLM)
-; follow it. /ALLUSERS without administrator rights is refused before anything changes.
+; The mode: $AllUsers, the shell folders and SHCTX follow it. Only the exact /ALLUSERS counts
+; (GetOptions also finds /ALLUSERSX). Without an administrator's token an interactive run
+; asks for elevation and ends with that run's exit code; a silent one is refused.
 !macro CHOOSE_MODE
-  ${GetParameters} $R0  ; kept in $R0 for the caller
+  ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/ALLUSERS" $R1
-  ${IfNot} ${Errors}
+  ${If} ${Errors}
+  ${OrIf} $R1 != ""
+    ; Scheduling a deletion at the restart needs an administrator's token (MoveFileEx,
+    ; MOVEFILE_DELAY_UNTIL_REBOOT, Remarks), so for one user nothing is ever left for it.
+    StrCpy $AtRestart "now"
+    SetShellVarContext current
+  ${Else}
     UserInfo::GetAccountType
     Pop $R1
     ${If} $R1 != "Admin"
+      ${IfNot} ${Silent}
+        QuilloryInstallerHelper::RunElevated
+        Pop $R1
+        ${IfThen} $R1 == "cancelled" ${|} StrCpy $R1 ${INSTALL_FAILED} ${|}  ; the user said no
+        IntOp $R2 $R1 + 0
+        ${If} "$R2" == "$R1"  ; the elevated run's exit code, else "error <n>"
+          SetErrorLevel $R1
+          Quit
+        ${EndIf}
+      ${EndIf}
       !insertmacro REFUSE "Installing or removing Quillory for all users (/ALLUSERS) needs an elevated run as an administrator. Start it from an elevated prompt, or leave out /ALLUSERS to work for your own account only."
     ${EndIf}
     StrCpy $AllUsers 1
     StrCpy $ModeSwitch " /ALLUSERS"
     StrCpy $AtRestart "restart"
     SetShellVarContext all
-  ${Else}
-    ; Scheduling a deletion at the restart needs an administrator's token (MoveFileEx,
-    ; MOVEFILE_DELAY_UNTIL_REBOOT, Remarks), so for one user nothing is ever left for it.
-    StrCpy $AtRestart "now"
-    SetShellVarContext current
   ${EndIf}
 !macroend
 
 ; Each Quillory of this folder or the last one's asked to exit, waited for (bounded); $R0:
-; "none", "ended" or "running".
+; "none", "ended" or "running". One in another session cannot be asked: refused.
 !macro END_QUILLORY
   QuilloryInstallerHelper::EndQuillory "$INSTDIR" "$PreviousDir"
   Pop $R0
   ${IfThen} $R0 == "ended" ${|} StrCpy $QuilloryWasRunning 1 ${|}
+  ${If} $R0 == "elsewhere"
+    !insertmacro REFUSE "Quillory of $INSTDIR is running for another user who is signed in to this computer, so nothing was changed. Ask them to exit Quillory or to sign out, then try again."
+  ${ElseIf} $R0 != "none"
+  ${AndIf} $R0 != "ended"
+  ${AndIf} $R0 != "running"
+    !insertmacro REFUSE "The programs running from $INSTDIR could not be listed, so nothing was changed."
+  ${EndIf}
 !macroend
 
-; VAR spelled the one full way: no "/", ".." or trailing "\" (installer/helper/path_win.h).
+; VAR spelled the one full way: no "/", ".." or trailing "\" (installer/helper/path_win.h);
+; a path that this installer's character set cannot hold is refused.
 !macro NORMALISE VAR
+  StrCpy $R9 "${VAR}"
   QuilloryInstallerHelper::NormalisePath "${VAR}"
   Pop ${VAR}
+  ${If} ${VAR} == ""
+  ${OrIf} ${VAR} == "error"
+    !insertmacro REFUSE "The folder $R9 cannot be used: its name cannot be spelled in full, or holds characters that this installer cannot write. Choose another folder."
+  ${EndIf}
 !macroend
 
 Function .onInit
@@ -151,9 +173,12 @@ Function .onInit
   ${ElseIf} $AllUsers == 1
     StrCpy $INSTDIR "${MACHINE_PROGRAM_FILES}\Quillory"
   ${Else}
-    QuilloryInstallerHelper::UserProgramFiles
+    QuilloryInstallerHelper::UserProgramFiles  ; "" (or "error") when it cannot be named
     Pop $R2
-    ${IfThen} $R2 == "" ${|} StrCpy $R2 "$LOCALAPPDATA\Programs" ${|}
+    ${If} $R2 == ""
+    ${OrIf} $R2 == "error"
+      StrCpy $R2 "$LOCALAPPDATA\Programs"
+    ${EndIf}
     StrCpy $INSTDIR "$R2\Quillory"
   ${EndIf}
   Call CheckFolder
@@ -163,6 +188,15 @@ FunctionEnd
 ; leaves the last installation behind; a file of ours pending deletion goes at the restart.
 Function CheckFolder
   !insertmacro NORMALISE $INSTDIR
+  ; cmd expands %NAME% in the silent uninstall's command line (see QuietUninstallCommand).
+  ${WordReplace} "$INSTDIR" "%" "" "+" $R5
+  Call QuietUninstallCommand
+  StrLen $R4 $R0
+  IntOp $R4 $R4 + 1  ; a command cut at NSIS's string size fills it
+  ${If} $R5 != $INSTDIR
+  ${OrIf} $R4 >= ${NSIS_MAX_STRLEN}
+    !insertmacro REFUSE "Quillory cannot be installed into $INSTDIR: its silent uninstall command cannot carry this folder (a name with %, or too long a path). Choose another folder."
+  ${EndIf}
   ${If} $PreviousDir != ""
   ${AndIf} ${FileExists} "$PreviousDir\Quillory.exe"
   ${AndIf} $PreviousDir != $INSTDIR  ; StrCmp ignores case, as Windows' paths do
@@ -188,9 +222,7 @@ Function OfferStartForOneUserOnly
   ${EndIf}
 FunctionEnd
 Function StartQuillory
-  ${If} $AllUsers != 1
-    Exec '"$INSTDIR\Quillory.exe"'
-  ${EndIf}
+  ${IfThen} $AllUsers != 1 ${|} Exec `"$INSTDIR\Quillory.exe"` ${|}
 FunctionEnd
 
 ; Ends the installation as failed: the new files deleted, nothing after (the entry) written.
@@ -201,21 +233,18 @@ FunctionEnd
   Abort "${TEXT}"
 !macroend
 
-; $R0.new put in the place of $R0, never leaving neither (installer/helper/file_replacement.h).
-; Only the helper's positive words go on; anything else ("failed", "error") fails.
-Function ReplaceWithNew
-  QuilloryInstallerHelper::ReplaceWithNew "$R0" "$AtRestart"
-  Pop $1
-  Pop $2
-  ${If} $1 == "done"
-  ${ElseIf} $1 == "restart"
-    SetRebootFlag true
-    DetailPrint "The old $R0 is still in use: it is removed when Windows restarts."
-  ${ElseIf} $1 == "left"
-    DetailPrint "The old $R0 is still in use: it is deleted by the next update, or delete $2 later."
-  ${Else}
-    !insertmacro FAIL_INSTALL "$R0 is in use and could not be replaced."
-  ${EndIf}
+; The silent uninstall: the caller waits for cmd, a system program outside the folder,
+; which runs a copy of Uninstall.exe from the temporary folder (NSIS keeps a running
+; uninstaller's own file open, so only a copy can delete it and the folder), deletes the
+; copy once it has ended, and exits with the copy's exit code. Microsoft's "cmd" page:
+; /d no AutoRun, /e:on extensions, /v:off no "!" expansion, /s drops only the outer quotes.
+; %TEMP% comes first on the line: cmd pairs the percent signs from the left. The folder
+; reaches _?= (last, unquoted: NSIS manual, "Uninstaller") through FOR's variable, which
+; cmd puts in after it has read & ^ ( ); 0, 1, 2 and 3010 pass through, anything else is 2.
+Function QuietUninstallCommand  ; -> $R0
+  StrCpy $R1 'rd /s /q "${UNINSTALL_COPY}"'
+  StrCpy $R2 "if errorlevel 3011 ($R1 & exit 2) else if errorlevel 3010 ($R1 & exit 3010) else if errorlevel 2 ($R1 & exit 2) else if errorlevel 1 ($R1 & exit 1) else if errorlevel 0 ($R1 & exit 0) else ($R1 & exit 2)"
+  StrCpy $R0 `"$SYSDIR\cmd.exe" /d /e:on /v:off /s /c "cd /d "%TEMP%" && for %i in ("$INSTDIR") do ($R1 2>nul & mkdir "${UNINSTALL_COPY}" && copy /b /y "$INSTDIR\Uninstall.exe" "${UNINSTALL_COPY}" >nul && ("${UNINSTALL_COPY}\Uninstall.exe"$ModeSwitch /S _?=%~i& $R2) & $R1 2>nul & exit 2) & exit 2"`
 FunctionEnd
 
 Section "Quillory"
@@ -226,9 +255,7 @@ Section "Quillory"
   ; for one user that deletion cannot be scheduled, so the update is refused.
   ${Do}
     !insertmacro END_QUILLORY
-    ${If} $R0 != "running"
-      ${Break}
-    ${EndIf}
+    ${IfThen} $R0 != "running" ${|} ${Break} ${|}
     ${If} ${Silent}
     ${AndIf} $AllUsers == 1
       ${Break}
@@ -238,23 +265,27 @@ Section "Quillory"
     Abort "Quillory is still running; nothing was changed."
     retry:
   ${Loop}
-  ; Unpacked beside the old files first, so that a failed unpacking changes nothing; the
-  ; uninstaller goes in before the program, since every uninstaller removes every version.
+  ; Unpacked beside the old files first, so that a failed unpacking changes nothing; then
+  ; both put in place, or neither (installer/helper/file_replacement.h).
   Delete "$INSTDIR\*.exe.new"
   Delete "$INSTDIR\*.exe.*.old"  ; left by an update for one user while the old one ran
   ClearErrors
   File "/oname=Quillory.exe.new" "${QUILLORY_EXE}"
-  ${If} ${Errors}
-    !insertmacro FAIL_INSTALL "Quillory.exe could not be written to $INSTDIR."
-  ${EndIf}
   WriteUninstaller "$INSTDIR\Uninstall.exe.new"
   ${If} ${Errors}
-    !insertmacro FAIL_INSTALL "Uninstall.exe could not be written to $INSTDIR."
+    !insertmacro FAIL_INSTALL "Quillory.exe and Uninstall.exe could not be written to $INSTDIR."
   ${EndIf}
-  StrCpy $R0 "$INSTDIR\Uninstall.exe"
-  Call ReplaceWithNew
-  StrCpy $R0 "$INSTDIR\Quillory.exe"
-  Call ReplaceWithNew
+  QuilloryInstallerHelper::ReplaceBothWithNew "$INSTDIR\Uninstall.exe" "$INSTDIR\Quillory.exe" "$AtRestart"
+  Pop $1
+  Pop $2
+  ${If} $1 == "restart"
+    SetRebootFlag true
+    DetailPrint "An old file is still in use: it is removed when Windows restarts ($2)."
+  ${ElseIf} $1 == "left"
+    DetailPrint "An old file is still in use: it is deleted by the next update, or delete it later ($2)."
+  ${ElseIf} $1 != "done"
+    !insertmacro FAIL_INSTALL "Quillory.exe or Uninstall.exe is in use and could not be replaced ($2)."
+  ${EndIf}
   CreateDirectory "$SMPROGRAMS\Quillory"
   CreateShortCut "$SMPROGRAMS\Quillory\Quillory.lnk" "$INSTDIR\Quillory.exe"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "Quillory"
@@ -262,8 +293,9 @@ Section "Quillory"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "Corvanta"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Quillory.exe,0"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"$ModeSwitch'
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe"$ModeSwitch /S _?=$INSTDIR'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"$ModeSwitch _?=$INSTDIR'
+  Call QuietUninstallCommand
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" $R0
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -271,146 +303,63 @@ Section "Quillory"
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0  ; in KB
   Corvanta_NSIS_Plugin::Upload_Info "install" "Quillory" "${VERSION}" "${REPORT_REFERENCE}"
   ${IfThen} ${RebootFlag} ${|} SetErrorLevel ${ERROR_SUCCESS_REBOOT_REQUIRED} ${|}
-SectionEnd
-
-; Silently, Quillory is started again only when it ran before and its new file is in place.
-Function .onInstSuccess
+  ; Silently, Quillory is started again only when it ran before and its new file is in place.
   ${If} ${Silent}
   ${AndIf} $QuilloryWasRunning == 1
   ${AndIfNot} ${RebootFlag}
     Call StartQuillory
   ${EndIf}
-FunctionEnd
+SectionEnd
 
-; Started as QuietUninstallString says (silently, in place, with _?=), the uninstaller runs
-; a copy of itself from the temporary folder, waits for it and passes its exit code on.
-; NSIS keeps its own file open (sharing reading only), so a last copy removes Uninstall.exe
-; and the folder once this process has ended.
+; Run from the program folder (UninstallString, _?= in place) the uninstaller cannot delete
+; its own file: interactively it starts a copy in the temporary folder and ends (nobody
+; waits); silently it is refused, as it cannot finish. QuietUninstallString runs a copy.
 Function un.onInit
   !insertmacro CHOOSE_MODE
-  ClearErrors
-  ${GetOptions} $R0 "/AFTER=" $R1
-  ${IfNot} ${Errors}
-    ; The last copy: wait for the uninstaller that started it, then remove its file and
-    ; the folder, unless an installation has begun there meanwhile (its files are there).
-    QuilloryInstallerHelper::WaitForProcess $R1 ${LAST_COPY_WAIT_MS}
-    Pop $R2
-    ${ForEach} $R3 1 ${LAST_COPY_TRIES} + 1
-      ${If} ${FileExists} "$INSTDIR\Quillory.exe"
-      ${OrIf} ${FileExists} "$INSTDIR\Quillory.exe.new"
-      ${OrIf} ${FileExists} "$INSTDIR\Uninstall.exe.new"
-        Quit
-      ${EndIf}
-      Delete "$INSTDIR\Uninstall.exe"
-      ${IfNot} ${FileExists} "$INSTDIR\Uninstall.exe"
-        ${Break}
-      ${EndIf}
-      Sleep 250
-    ${Next}
-    ${If} ${FileExists} "$INSTDIR\Uninstall.exe"
-      Call un.RemoveUninstallerFolder  ; still held: at the restart
-    ${Else}
-      RMDir "$INSTDIR"
+  !insertmacro NORMALISE $INSTDIR
+  StrCpy $R1 $EXEDIR
+  !insertmacro NORMALISE $R1
+  ${If} $R1 == $INSTDIR
+    ${If} ${Silent}
+      !insertmacro REFUSE "Uninstall.exe cannot remove itself from $INSTDIR. Run the command that the uninstall entry names as QuietUninstallString."
     ${EndIf}
+    RMDir /r "$TEMP\${UNINSTALL_COPY}"  ; an earlier copy, once it has ended
+    SetOutPath "$TEMP\${UNINSTALL_COPY}"  ; the copy's working folder: never the program folder
+    ClearErrors
+    CopyFiles /SILENT "$EXEPATH" "$TEMP\${UNINSTALL_COPY}"
+    ${IfNotThen} ${Errors} ${|} Exec `"$TEMP\${UNINSTALL_COPY}\Uninstall.exe"$ModeSwitch _?=$INSTDIR` ${|}
+    ${If} ${Errors}
+      !insertmacro REFUSE "Uninstall.exe could not be copied to $TEMP\${UNINSTALL_COPY} and started from there, so nothing was removed."
+    ${EndIf}
+    SetErrorLevel 0  ; a Quit in .onInit otherwise ends with 2
     Quit
   ${EndIf}
-  ClearErrors
-  ${GetOptions} $R0 "/WAITED" $R1
-  ${IfNotThen} ${Errors} ${|} StrCpy $WaitingUninstaller 1 ${|}
-  ${If} ${Silent}
-  ${AndIf} $EXEDIR == $INSTDIR
-    InitPluginsDir
-    ClearErrors
-    CopyFiles /SILENT "$EXEPATH" "$PLUGINSDIR\Uninstall.exe"
-    ${IfNot} ${Errors}
-      ClearErrors
-      ExecWait '"$PLUGINSDIR\Uninstall.exe"$ModeSwitch /S /WAITED _?=$INSTDIR' $0
-      ${IfNot} ${Errors}
-        SetErrorLevel $0
-        ; A failed removal keeps its uninstaller (and entry) for another try.
-        ${If} $0 != 0
-        ${AndIf} $0 != ${ERROR_SUCCESS_REBOOT_REQUIRED}
-          Quit
-        ${EndIf}
-        ; The last copy runs from its own file in the temporary folder (left to Windows'
-        ; clean-up), not from $PLUGINSDIR, which NSIS would leave for the restart.
-        System::Call 'kernel32::GetCurrentProcessId() i .r1'
-        StrCpy $R3 "$TEMP\Quillory-uninstall-$1.exe"
-        ClearErrors
-        CopyFiles /SILENT "$EXEPATH" "$R3"
-        ${IfNot} ${Errors}
-          Exec '"$R3"$ModeSwitch /S /AFTER=$1 _?=$INSTDIR'
-        ${EndIf}
-        ${If} ${Errors}
-          Call un.RemoveUninstallerFolder  ; no last copy: Uninstall.exe goes at the restart
-          ${If} $0 == 0
-          ${AndIf} ${RebootFlag}
-            SetErrorLevel ${ERROR_SUCCESS_REBOOT_REQUIRED}
-          ${EndIf}
-        ${EndIf}
-        Quit
-      ${EndIf}
-    ${EndIf}
-  ${EndIf}
 FunctionEnd
 
-; NSIS sets its restart flag for /REBOOTOK whether or not the deletion could be scheduled,
-; so /REBOOTOK only for all users, where the token may schedule it.
-Function un.RemoveUninstallerFolder
-  StrCpy $R0 "$INSTDIR\Uninstall.exe"
-  Call un.DeleteNowOrAtRestart
-  ${If} $AllUsers == 1
-    RMDir /REBOOTOK "$INSTDIR"
-  ${Else}
-    RMDir "$INSTDIR"
-    ${If} ${FileExists} "$INSTDIR\*.*"
-      DetailPrint "$INSTDIR was left: it holds files that are not Quillory's."
-    ${EndIf}
-  ${EndIf}
-FunctionEnd
-
-; $R0 removed now, else (all users only) at the next restart
-; (installer/helper/file_replacement.h). $1: "done", "restart", or anything else when $R0
-; is still there.
-Function un.DeleteNowOrAtRestart
-  QuilloryInstallerHelper::RemoveFile "$R0" "$AtRestart"
+; FILE removed now, else (all users only) at the next restart (helper/file_replacement.h);
+; one still there ends the uninstallation, Uninstall.exe and the entry kept for another try.
+!macro UN_REMOVE FILE
+  QuilloryInstallerHelper::RemoveFile "${FILE}" "$AtRestart"
   Pop $1
   Pop $2
   ${If} $1 == "restart"
     SetRebootFlag true
+  ${ElseIf} $1 != "done"
+    !insertmacro REFUSE "${FILE} is in use and could not be removed. Close every program that uses it, then remove Quillory again."
   ${EndIf}
-FunctionEnd
-
-; Ends an uninstallation that could not finish: Uninstall.exe and the entry stay so that
-; it can be run again.
-!macro FAIL_UNINSTALL TEXT
-  MessageBox MB_OK|MB_ICONSTOP "${TEXT}" /SD IDOK
-  DetailPrint "${TEXT}"
-  SetErrorLevel ${INSTALL_FAILED}
-  Quit
 !macroend
 
 Section "Uninstall"
   !insertmacro END_QUILLORY
   ${If} $R0 == "running"
-    ${If} $AllUsers == 1
-      DetailPrint "Quillory is still running: its files are removed at the restart."
-    ${Else}
-      !insertmacro REFUSE "Quillory is still running and could not be ended, so nothing was removed. Close Quillory, then remove it again."
-    ${EndIf}
+  ${AndIf} $AllUsers != 1
+    !insertmacro REFUSE "Quillory is still running and could not be ended, so nothing was removed. Close Quillory, then remove it again."
   ${EndIf}
+  ${IfThen} $R0 == "running" ${|} DetailPrint "Quillory is still running: its files are removed at the restart." ${|}
   ; The program first: for one user a file in use stays, and then nothing else is removed.
-  ${If} $AllUsers == 1
-    Delete /REBOOTOK "$INSTDIR\*.exe.*.old"
-  ${Else}
-    Delete "$INSTDIR\*.exe.*.old"
-  ${EndIf}
-  StrCpy $R0 "$INSTDIR\Quillory.exe"
-  Call un.DeleteNowOrAtRestart
-  ${If} $1 != "done"
-  ${AndIf} $1 != "restart"
-    !insertmacro FAIL_UNINSTALL "$R0 is in use and could not be removed, so nothing else was removed. Close every program that uses it, then remove Quillory again."
-  ${EndIf}
+  ${IfThen} $AllUsers == 1 ${|} Delete /REBOOTOK "$INSTDIR\*.exe.*.old" ${|}
+  Delete "$INSTDIR\*.exe.*.old"
+  !insertmacro UN_REMOVE "$INSTDIR\Quillory.exe"
   Delete "$INSTDIR\*.exe.new"  ; left by an update that failed part way
 
   ; The running user's own settings go: start with Windows, and the key with the stored ID,
@@ -426,22 +375,21 @@ Section "Uninstall"
     Delete "$LOCALAPPDATA\Quillory\*.*"
     RMDir "$LOCALAPPDATA\Quillory"
   ${EndIf}
-  ${If} ${FileExists} "$LOCALAPPDATA\Quillory\*.*"
-    DetailPrint "$LOCALAPPDATA\Quillory was left: remove it when Quillory no longer runs."
-  ${EndIf}
+  ${IfThen} ${FileExists} "$LOCALAPPDATA\Quillory\*.*" ${|} DetailPrint "$LOCALAPPDATA\Quillory was left: remove it when Quillory no longer runs." ${|}
   ${IfThen} $AllUsers == 1 ${|} SetShellVarContext all ${|}
-  ; The uninstaller's own file: kept for the last copy while an uninstaller waits.
-  ${If} $WaitingUninstaller == 0
-    Call un.RemoveUninstallerFolder
-    ${If} $1 != "done"
-    ${AndIf} $1 != "restart"
-      !insertmacro FAIL_UNINSTALL "$INSTDIR\Uninstall.exe is in use and could not be removed. Close every program that uses it, then remove Quillory again."
-    ${EndIf}
+  ; This copy runs from the temporary folder, so Uninstall.exe goes now like any file.
+  !insertmacro UN_REMOVE "$INSTDIR\Uninstall.exe"
+  ; NSIS sets its restart flag for /REBOOTOK whether or not the deletion could be
+  ; scheduled, so /REBOOTOK only for all users, where the token may schedule it.
+  ${If} $AllUsers == 1
+    RMDir /REBOOTOK "$INSTDIR"
+  ${Else}
+    RMDir "$INSTDIR"
   ${EndIf}
+  ${IfThen} ${FileExists} "$INSTDIR\*.*" ${|} DetailPrint "$INSTDIR was left: it holds files that Quillory did not install." ${|}
   Delete "$SMPROGRAMS\Quillory\Quillory.lnk"
   RMDir "$SMPROGRAMS\Quillory"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
-
   Corvanta_NSIS_Plugin::Upload_Info "uninstall" "Quillory" "${VERSION}" "${REPORT_REFERENCE}"
   ${If} ${RebootFlag}
     SetErrorLevel ${ERROR_SUCCESS_REBOOT_REQUIRED}

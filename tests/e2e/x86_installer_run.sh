@@ -3,7 +3,8 @@
 # silent install for the user into the user's programs folder with its entry under HKCU,
 # the installed 32-bit program started, then the silent uninstall as its
 # QuietUninstallString says while it runs, which ends it and leaves nothing of Quillory on
-# drive C and nothing pending for the restart; then the same for all users (/ALLUSERS):
+# drive C, nothing running, nothing in the temporary folder and nothing pending for the
+# restart once it has returned; then the same for all users (/ALLUSERS):
 # "Program Files (x86)" and the entry in the 32-bit view of HKLM. Needs a machine that
 # runs 32-bit code. Prints "PASS <check>" or "FAIL <check>" per check; exits non-zero on
 # a failure.
@@ -73,6 +74,17 @@ for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 closed_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 wine64_run reg add 'HKCU\Software\Corvanta' /v ReportBaseUrl /t REG_SZ /d "http://127.0.0.1:$(cat "$work/port")" /f
 
+# The processes of this prefix that an uninstall starts (cmd, an uninstaller or its copy).
+uninstall_processes() {
+  local pid
+  for pid in $(pgrep -f -i 'uninstall|cmd\.exe'); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    echo "$pid $({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null)"
+  done
+}
+temp_dir="$drive_c/users/$(id -un)/Temp"
+temp_names() { (cd "$temp_dir" && find . -mindepth 1 | sort); }
+
 # Everything named for Quillory on drive C, outside Windows' own and temporary folders.
 quillory_files() {
   (cd "$drive_c" && find . -path ./windows -prune -o -iname '*quillory*' -print | grep -iv '/temp/' | sort)
@@ -127,17 +139,28 @@ install_run() {
   wine64_run reg add "$run_key" /v Quillory /t REG_SZ /d "\"$program_dir_win\\Quillory.exe\"" /f
 
   # The uninstall as the entry's QuietUninstallString starts it, verbatim: it returns when
-  # the removal is done (it waits for its copy in the temporary folder), with 0.
-  local quiet
+  # the removal is done (cmd waits for the uninstaller's copy in the temporary folder and
+  # deletes it), with 0; nothing of it runs on or stays in the temporary folder.
+  local quiet temp_before running
   quiet=$(reg_value "$key" QuietUninstallString $view)
+  temp_before=$(temp_names)
+  if [ "$mode" = "all users" ]; then
+    # The copy's refusal without administrator rights comes back through cmd as 2.
+    "$loader32" "$run_command_line" --as-standard-user "$quiet" >/dev/null 2>&1
+    status=$?
+    check "$mode: without administrator rights the silent uninstall ends with 2 through cmd (got $status)" test "$status" -eq 2
+    check "$mode: refused: program and entry kept" test -f "$program_dir/Quillory.exe" -a -n "$(reg_value "$key" InstallLocation $view)"
+    check "$mode: refused: nothing left in the temporary folder" test "$(temp_names)" = "$temp_before"
+  fi
   "$loader32" "$run_command_line" "$quiet" >/dev/null 2>&1
   status=$?
+  running=$(uninstall_processes)
   check "$mode: silent uninstall finished with 0 (got $status; ran $quiet)" test "$status" -eq 0
-  # Its last copy may already have removed Uninstall.exe and the folder.
   local left
-  left=$(ls "$program_dir" 2>/dev/null)
-  check "$mode: at most the waiting Uninstall.exe left when it returned (left: ${left//$'\n'/ })" \
-    test -z "$left" -o "$left" = Uninstall.exe
+  left=$(ls -A "$program_dir" 2>/dev/null)
+  check "$mode: program folder gone when it returned (left: ${left//$'\n'/ })" test ! -e "$program_dir"
+  check "$mode: nothing of the uninstall runs after it returned (running: ${running//$'\n'/; })" test -z "$running"
+  check "$mode: nothing left in the temporary folder (now: $(temp_names | tr '\n' ' '))" test "$(temp_names)" = "$temp_before"
   timeout 120 /usr/lib/wine/wineserver -w
   check "$mode: running program ended by the uninstaller" ended "$program_pid"
   wait "$program_pid" 2>/dev/null
@@ -150,9 +173,36 @@ install_run() {
   pending=$(reg_value "$session_key" PendingFileRenameOperations)
   check "$mode: nothing left for the restart (pending: $pending)" test -z "$pending"
   check "$mode: removal reported" grep -Eq '^/accessInfo.php\?access=app_info&action=uninstall&program=Quillory&' "$work/requests"
+  # A reinstall started the moment the silent uninstall returns keeps its files and entry.
+  "$loader32" "$installer" /S "$@" >/dev/null 2>&1
+  "$loader32" "$run_command_line" "$(reg_value "$key" QuietUninstallString $view)" >/dev/null 2>&1
+  status=$?
+  "$loader32" "$installer" /S "$@" >/dev/null 2>&1
+  local reinstall_status=$?
+  sleep 3
+  check "$mode: uninstall (0, got $status), then a reinstall at once (0, got $reinstall_status)" \
+    test "$status" -eq 0 -a "$reinstall_status" -eq 0
+  check "$mode: the reinstall's files and entry stay" \
+    test -f "$program_dir/Quillory.exe" -a -f "$program_dir/Uninstall.exe" -a "$(reg_value "$key" InstallLocation $view)" = "$program_dir_win"
+  "$loader32" "$run_command_line" "$(reg_value "$key" QuietUninstallString $view)" >/dev/null 2>&1
+  check "$mode: removed again" test ! -e "$program_dir"
   : >"$work/requests"
 }
 
+# The checks of what an uninstall leaves find what is there: a 32-bit cmd that runs on,
+# and a file planted in the temporary folder.
+temp_before=$(temp_names)
+"$loader32" cmd /c ping -n 60 127.0.0.1 >/dev/null 2>&1 &
+lingering=$!
+for _ in $(seq 40); do [ -n "$(uninstall_processes)" ] && break; sleep 0.25; done
+check "control: a cmd that runs on is found" test -n "$(uninstall_processes)"
+for pid in $(pgrep -f -i 'ping|cmd\.exe'); do
+  { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && kill "$pid" 2>/dev/null
+done
+wait "$lingering" 2>/dev/null
+touch "$temp_dir/planted.tmp"
+check "control: a file planted in the temporary folder is found" test "$(temp_names)" != "$temp_before"
+rm -f "$temp_dir/planted.tmp"
 install_run user
 # Without administrator rights (Administrators for deny only in its token): refused.
 "$loader32" "$run_command_line" --as-standard-user "\"$("$root/cmake/wine-run.sh" winepath -w "$installer" 2>/dev/null |

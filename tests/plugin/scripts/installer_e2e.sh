@@ -8,12 +8,16 @@
 # while an update prompt opens after Exit; the silent uninstall as the uninstall entry
 # runs it, while Quillory runs with its update prompt open; the default folder of each
 # mode, each mode refused while the other holds Quillory, and a reinstall the moment a
-# silent uninstall returns. Results are
+# silent uninstall returns; after each silent uninstall, nothing of it still runs and
+# nothing of it is left in the temporary folder; folder and temporary-folder names that
+# cmd treats specially. Results are
 # read back from disk, the registry, the processes and the loopback report server.
 #   installer_e2e.sh <setup.exe> <the Quillory.exe inside it> <stand-in exe> <window_tool exe>
 #                    <run_command_line exe> <reference service> <version> <work folder>
+#                    <folder of a stand-in installer helper and the Corvanta plug-in>
 set -uo pipefail
 installer=$1 quillory_exe=$2 stub_exe=$3 window_tool=$4 run_command_line=$5 reference_service=$6 version=$7
+helper_stub_dir=$9
 source "$(dirname "$0")/e2e_lib.sh"
 e2e_start "$8"
 source_root=$(cd "$here/../../.." && pwd)
@@ -61,6 +65,31 @@ pending_renames() { reg_value "$session_key" PendingFileRenameOperations; }
 quiet_uninstall() {
   "$WINE" "$run_command_line" "$(reg_value "${1:-$uninstall_key}" QuietUninstallString)" >/dev/null 2>&1
 }
+# The processes of this test's prefix that an uninstall starts (cmd, an uninstaller or its
+# copy), as "pid command line" lines; Wine's own services are not among them.
+uninstall_processes() {
+  local pid
+  for pid in $(pgrep -f -i 'uninstall|cmd\.exe'); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    echo "$pid $({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null)"
+  done
+}
+no_uninstall_process() { [ -z "$(uninstall_processes)" ]; }
+some_uninstall_process() { ! no_uninstall_process; }
+# The temporary folder's names, to compare before and after an uninstall.
+temp_dir="$users_dir/Temp"
+temp_names() { (cd "$temp_dir" && find . -mindepth 1 | sort); }
+temp_unchanged() { [ "$(temp_names)" = "$1" ]; }
+# after_silent_uninstall LABEL TEMP_BEFORE: nothing of a silent uninstall that has returned
+# still runs or is left in the temporary folder.
+after_silent_uninstall() {
+  local running
+  running=$(uninstall_processes)
+  check "$1: nothing of the uninstall runs after it returned (running: ${running//$'\n'/; })" test -z "$running"
+  check "$1: nothing left in the temporary folder (now: $(temp_names | tr '\n' ' '))" temp_unchanged "$2"
+}
+sysdir_cmd='"C:\windows\system32\cmd.exe" /d /e:on /v:off /s /c "'
+sysdir_cmd_lower=${sysdir_cmd,,}
 start_installed() {
   "$WINE" "$program_dir_win\\Quillory.exe" >/dev/null 2>&1 &
   program_pid=$!
@@ -90,8 +119,11 @@ expect_value DisplayVersion "$version"
 expect_value Publisher Corvanta
 expect_value DisplayIcon "$program_dir_win\\Quillory.exe,0"
 expect_value InstallLocation "$program_dir_win"
-expect_value UninstallString "\"$program_dir_win\\Uninstall.exe\""
-expect_value QuietUninstallString "\"$program_dir_win\\Uninstall.exe\" /S _?=$program_dir_win"
+expect_value UninstallString "\"$program_dir_win\\Uninstall.exe\" _?=$program_dir_win"
+quiet=$(reg_value "$uninstall_key" QuietUninstallString)
+check "QuietUninstallString runs the system's cmd (got $quiet)" test "${quiet:0:${#sysdir_cmd}}" = "$sysdir_cmd" -o \
+  "${quiet:0:${#sysdir_cmd}}" = "$sysdir_cmd_lower"
+check "QuietUninstallString copies the installed uninstaller" grep -qF "\"$program_dir_win\\Uninstall.exe\"" <<<"$quiet"
 expect_value NoModify 0x1
 expect_value NoRepair 0x1
 size_kb=$(( ($(stat -c %s "$program_dir/Quillory.exe") + $(stat -c %s "$program_dir/Uninstall.exe")) / 1024 ))
@@ -104,10 +136,16 @@ check "not started when it was not running" no_quillory_running
 # --- An update while Quillory runs: it is asked to exit, its file is replaced, and it is
 # started again. The installed file is first made to differ from the new one.
 printf 'older build' >>"$program_dir/Quillory.exe"
+# The entry as an earlier version wrote it: the update replaces its commands.
+wine_run reg add "$uninstall_key" /v UninstallString /t REG_SZ /d "\"$program_dir_win\\Uninstall.exe\"" /f
+wine_run reg add "$uninstall_key" /v QuietUninstallString /t REG_SZ /d "\"$program_dir_win\\Uninstall.exe\" /S _?=$program_dir_win" /f
 start_installed
 check "Quillory running before the update" until_true 40 main_dialog_open
 wine_run "$installer" /S
 status=$?
+check "update: the earlier entry's QuietUninstallString replaced" test "$(reg_value "$uninstall_key" QuietUninstallString)" = "$quiet"
+check "update: the earlier entry's UninstallString replaced" \
+  test "$(reg_value "$uninstall_key" UninstallString)" = "\"$program_dir_win\\Uninstall.exe\" _?=$program_dir_win"
 check "update finished without a restart (exit code $status)" test "$status" -eq 0
 check "running Quillory ended" until_true 5 gone "$program_pid"
 check "update went to the remembered folder" cmp -s "$quillory_exe" "$program_dir/Quillory.exe"
@@ -174,7 +212,7 @@ check "refused update: the running program untouched" cmp -s "$work/running.exe"
 check "refused update: no new or old file left" bash -c "! ls '$program_dir' | grep -q '\.exe\.'"
 quiet_uninstall
 status=$?
-check "uninstall for one user while Quillory did not end refused (exit code 2, got $status)" test "$status" -eq 2
+check "uninstall for one user while Quillory did not end refused, 2 through cmd (got $status)" test "$status" -eq 2
 check "refused uninstall: program, uninstaller and entry kept" \
   test -f "$program_dir/Quillory.exe" -a -f "$program_dir/Uninstall.exe" -a -n "$(reg_value "$uninstall_key" InstallLocation)"
 kill "$stub_pid" 2>/dev/null
@@ -230,15 +268,37 @@ check "update prompt open" "$WINE" "$window_tool" wait-message-box "$title" \
   "An update is available. Would you like to download it?" 30
 check "Quillory has written its logs" test -f "$local_appdata/Quillory/logSystem.txt"
 
+# Run in place silently (an earlier version's QuietUninstallString), the uninstaller could
+# not remove its own file: refused, nothing removed or left behind.
+temp_before=$(temp_names)
+"$WINE" "$run_command_line" "\"$program_dir_win\\Uninstall.exe\" /S _?=$program_dir_win" >/dev/null 2>&1
+status=$?
+check "silent uninstall in place refused (exit code 2, got $status)" test "$status" -eq 2
+check "refused in place: the program and the entry kept" test -f "$program_dir/Quillory.exe" -a -n "$(reg_value "$uninstall_key" InstallLocation)"
+check "refused in place: nothing left in the temporary folder (now: $(temp_names | tr '\n' ' '))" temp_unchanged "$temp_before"
+# The checks of what is left after an uninstall find what is there: an uninstaller copy
+# that runs on after the command returned (the interactive UninstallString's hand-over,
+# its window still open) and a file planted in the temporary folder.
+"$WINE" "$run_command_line" "$(reg_value "$uninstall_key" UninstallString)" >/dev/null 2>&1
+status=$?
+check "control: the interactive uninstall hands over to a copy and returns (0, got $status)" test "$status" -eq 0
+check "control: a copy that runs on is found" until_true 10 some_uninstall_process
+check "control: the copy runs from the temporary folder" until_true 10 bash -c "pgrep -f 'Temp.Quillory-uninstall.Uninstall\.exe' >/dev/null"
+check "control: the interactive copy leaves the program folder alone until asked" test -f "$program_dir/Uninstall.exe"
+for pid in $(uninstall_processes | cut -d' ' -f1); do kill "$pid" 2>/dev/null; done
+check "control: the copy ended" until_true 10 no_uninstall_process
+# What the ended copy left (its file, NSIS's plug-in folder) goes before the silent run.
+(cd "$temp_dir" && comm -13 <(echo "$temp_before") <(temp_names) | tac | xargs -r -d '\n' rm -rf)
+touch "$temp_dir/planted.tmp"
+check "control: a file planted in the temporary folder is found" bash -c "! [ '$(temp_names)' = '$temp_before' ]"
+rm -f "$temp_dir/planted.tmp"
+
 quiet_uninstall
 status=$?
 check "silent uninstall finished with 0 (got $status)" test "$status" -eq 0
-# NSIS keeps its own file open while it runs: the waiting uninstaller's last copy removes
-# it and the folder once the waiting one has ended, possibly before this looks.
-left=$(ls "$program_dir" 2>/dev/null)
-check "everything but the waiting Uninstall.exe gone when it returned (left: ${left//$'\n'/ })" \
-  test -z "$left" -o "$left" = Uninstall.exe
-check "program folder gone right after" until_true 5 test ! -e "$program_dir"
+left=$(ls -A "$program_dir" 2>/dev/null)
+check "program folder gone when it returned (left: ${left//$'\n'/ })" test ! -e "$program_dir"
+after_silent_uninstall "silent uninstall" "$temp_before"
 check "Quillory ended (its dialog got Exit)" until_true 5 gone "$program_pid"
 leftover=$(pending_renames)
 check "shortcut removed" test ! -e "$shortcut"
@@ -264,8 +324,8 @@ extra_pids+=("$stub_pid")
 check "stand-in holds the program's image again" until_true 40 test -f "$(c_path stand-in-holds-again)"
 quiet_uninstall "$machine_uninstall_key"
 status=$?
-check "uninstall of a held program says a restart is needed (3010 & 255, got $status)" test "$status" -eq $((3010 & 255))
-check "last copy removed the uninstaller" until_true 10 test ! -e "$program_dir/Uninstall.exe"
+check "uninstall of a held program says a restart is needed, 3010 through cmd (3010 & 255, got $status)" test "$status" -eq $((3010 & 255))
+check "the uninstaller removed when it returned" test ! -e "$program_dir/Uninstall.exe"
 pending=$(pending_names)
 renamed=$(grep -Eic 'Quillory\\Quillory\.exe\.[0-9]+\.old$' <<<"$pending")
 by_name=$(grep -Eic '\\Apps\\Quillory\\(Quillory|Uninstall)\.exe$' <<<"$pending")
@@ -319,7 +379,7 @@ wine_run reg delete "$session_key" /v PendingFileRenameOperations /f
 quiet_uninstall
 status=$?
 check "uninstall of the chosen folder (exit code 0, got $status)" test "$status" -eq 0
-check "chosen folder removed" until_true 10 test ! -e "$program_dir"
+check "chosen folder removed when it returned" test ! -e "$program_dir"
 
 # --- For the user, into the user's programs folder (FOLDERID_UserProgramFiles); then a
 # reinstall started the moment the silent uninstall returns keeps its files and entry.
@@ -331,13 +391,15 @@ check "installed into the user's programs folder (exit code 0, got $status)" \
   test "$status" -eq 0 -a -f "$user_dir/Quillory.exe" -a -f "$user_dir/Uninstall.exe"
 check "the entry names the user's programs folder (got $(reg_value "$uninstall_key" InstallLocation))" \
   test "$(reg_value "$uninstall_key" InstallLocation)" = "$user_dir_win"
-check "UninstallString without /ALLUSERS" test "$(reg_value "$uninstall_key" UninstallString)" = "\"$user_dir_win\\Uninstall.exe\""
+check "UninstallString without /ALLUSERS" \
+  test "$(reg_value "$uninstall_key" UninstallString)" = "\"$user_dir_win\\Uninstall.exe\" _?=$user_dir_win"
 wine_run "$installer" /S /ALLUSERS
 status=$?
 check "for all users refused while installed for the user (exit code 2, got $status)" test "$status" -eq 2
 check "refused: nothing in Program Files" test ! -e "$(c_path "Program Files/Quillory")"
 check "refused: no entry for all users" bash -c "! '$WINE' reg query '$machine_uninstall_key' >/dev/null 2>&1"
 check "refused: the user's installation untouched" cmp -s "$quillory_exe" "$user_dir/Quillory.exe"
+temp_before=$(temp_names)
 quiet_uninstall
 status=$?
 wine_run "$installer" /S
@@ -347,8 +409,22 @@ check "uninstall (0, got $status), then a reinstall at once (0, got $reinstall_s
 sleep 3
 check "the reinstall's program and uninstaller are still there" test -f "$user_dir/Quillory.exe" -a -f "$user_dir/Uninstall.exe"
 check "the reinstall's entry is still there" test "$(reg_value "$uninstall_key" InstallLocation)" = "$user_dir_win"
-quiet_uninstall
-check "the user's programs folder removed" until_true 10 test ! -e "$user_dir"
+after_silent_uninstall "uninstall, then a reinstall at once" "$temp_before"
+# The interactive uninstall as Settings starts it (nobody waits): the copy it hands over to
+# removes everything, and leaves only itself in the temporary folder, nothing for a restart.
+temp_before=$(temp_names)
+"$WINE" "$run_command_line" "$(reg_value "$uninstall_key" UninstallString)" >/dev/null 2>&1
+status=$?
+check "interactive uninstall handed over (0, got $status)" test "$status" -eq 0
+# MUI's caption of the uninstaller's window ends with a blank; Close is enabled at the end.
+press_close() { "$WINE" "$window_tool" click "Quillory Uninstall " 1 >/dev/null 2>&1; sleep 1; no_uninstall_process; }
+check "its copy's window: Uninstall pressed" until_true 30 "$WINE" "$window_tool" click "Quillory Uninstall " 1
+check "the copy removed the user's programs folder" until_true 30 test ! -e "$user_dir"
+check "its entry removed" until_true 10 bash -c "! '$WINE' reg query '$uninstall_key' >/dev/null 2>&1"
+check "its copy's window closed, the copy ended" until_true 30 press_close
+check "interactive uninstall: nothing left for a restart" test -z "$(pending_renames)"
+check "interactive uninstall: only the copy left in the temporary folder (new: $(comm -13 <(echo "$temp_before") <(temp_names) | tr '\n' ' '))" \
+  test "$(comm -13 <(echo "$temp_before") <(temp_names) | tr '\n' ' ')" = "./Quillory-uninstall ./Quillory-uninstall/Uninstall.exe "
 
 # --- For all users (/ALLUSERS, started elevated): Program Files, the entry under HKLM,
 # the common Start menu; installing for the user is refused while it is there.
@@ -366,8 +442,10 @@ status=$?
 check "installed for all users (exit code 0, got $status)" test "$status" -eq 0 -a -f "$machine_dir/Quillory.exe"
 check "the entry for all users names Program Files" \
   test "$(reg_value "$machine_uninstall_key" InstallLocation)" = 'C:\Program Files\Quillory'
-check "its QuietUninstallString removes for all users" test "$(reg_value "$machine_uninstall_key" QuietUninstallString)" = \
-  '"C:\Program Files\Quillory\Uninstall.exe" /ALLUSERS /S _?=C:\Program Files\Quillory'
+check "its QuietUninstallString removes for all users" \
+  grep -qF '"Quillory-uninstall\Uninstall.exe" /ALLUSERS /S _?=%~i&' <<<"$(reg_value "$machine_uninstall_key" QuietUninstallString)"
+check "its UninstallString removes for all users" test "$(reg_value "$machine_uninstall_key" UninstallString)" = \
+  '"C:\Program Files\Quillory\Uninstall.exe" /ALLUSERS _?=C:\Program Files\Quillory'
 check "the common Start menu shortcut" test -f "$machine_shortcut"
 check "no entry for the user" bash -c "! '$WINE' reg query '$uninstall_key' >/dev/null 2>&1"
 wine_run "$installer" /S
@@ -405,11 +483,76 @@ wait "$stub_pid" 2>/dev/null
 wine_run reg delete "$session_key" /v PendingFileRenameOperations /f
 rm -f "$machine_dir"/Quillory.exe.*.old
 wine_run reg add "$settings_key" /v Email /t REG_SZ /d demo@quillory.test /f
+temp_before=$(temp_names)
 quiet_uninstall "$machine_uninstall_key"
 status=$?
 check "uninstall for all users (exit code 0, got $status)" test "$status" -eq 0
-check "Program Files folder removed" until_true 10 test ! -e "$machine_dir"
+check "Program Files folder removed when it returned" test ! -e "$machine_dir"
+after_silent_uninstall "uninstall for all users" "$temp_before"
+check "uninstall for all users: nothing left for a restart" test -z "$(pending_renames)"
 check "the entry for all users removed" bash -c "! '$WINE' reg query '$machine_uninstall_key' >/dev/null 2>&1"
 check "the common shortcut removed" test ! -e "$machine_shortcut"
 check "the running user's settings removed" bash -c "! '$WINE' reg query '$settings_key' >/dev/null 2>&1"
+# --- Interactive, /ALLUSERS, without an administrator's token (as Settings starts the
+# uninstall entry): the run hands over to the helper's elevated re-run and ends with its
+# exit code; "cancelled" (No at the prompt) ends with 2. The same script built with a
+# stand-in helper that answers as told; silently it is refused without asking.
+makensis -V1 -DARCH=amd64-unicode "-DPLUGIN_DIR=$helper_stub_dir" "-DQUILLORY_EXE=$quillory_exe" "-DVERSION=$version" \
+  "-DOUT_FILE=$work/elevating-setup.exe" "$source_root/installer/quillory.nsi" >"$work/elevating-makensis.log" 2>&1
+check "installer with the stand-in helper built" test -s "$work/elevating-setup.exe"
+elevating_win=$("$WINE" winepath -w "$work/elevating-setup.exe" 2>/dev/null | tr -d '\r')
+calls="$(c_path run-elevated-calls.txt)"
+# answer | switches | expected exit code | calls to RunElevated
+while IFS='|' read -r -u 3 answer switches expected expected_calls; do
+  rm -f "$calls"
+  printf '%s\n' "$answer" >"$(c_path run-elevated-answer.txt)"
+  "$WINE" "$run_command_line" --as-standard-user "\"$elevating_win\" $switches" >/dev/null 2>&1
+  status=$?
+  made=$(grep -c called "$calls" 2>/dev/null)
+  check "\"$switches\" as a standard user, elevated run answers \"$answer\": exit $expected (got $status), $expected_calls call(s) (got ${made:-0})" \
+    test "$status" -eq "$expected" -a "${made:-0}" -eq "$expected_calls"
+  check "\"$switches\", \"$answer\": nothing written by this run" \
+    test ! -e "$(c_path "Program Files/Quillory")" -a ! -e "$user_dir"
+done 3<<'CASES'
+0|/ALLUSERS|0|1
+3010|/ALLUSERS|194|1
+cancelled|/ALLUSERS|2|1
+0|/S /ALLUSERS|2|0
+0|/ALLUSERSX /S|2|0
+CASES
+
+# --- Names that cmd treats specially: a program folder with blanks, "(x86)", "&", "^" and
+# "!", and the temporary folder of a user named "A&B" with "^", "(x86)", "!" and "%x%" in
+# it, which cmd reads in the silent uninstall's command line; a folder with "%" cannot be
+# carried there and is refused before anything is written.
+odd_temp_win='C:\users\A&B ^c (x86) !d 50%x%\Temp'
+odd_temp="$(c_path 'users/A&B ^c (x86) !d 50%x%/Temp')"
+mkdir -p "$odd_temp"
+for name in TEMP TMP; do wine_run reg add 'HKCU\Environment' /v $name /t REG_SZ /d "$odd_temp_win" /f; done
+/usr/lib/wine/wineserver -k 2>/dev/null; /usr/lib/wine/wineserver -w
+temp_dir=$odd_temp
+check "the temporary folder is the odd one" test "$("$WINE" cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')" = "$odd_temp_win"
+odd_dir_win='C:\Apps (x86)\A&B ^x !y Quillory'
+odd_dir="$(c_path 'Apps (x86)/A&B ^x !y Quillory')"
+"$WINE" "$run_command_line" "\"$installer_win\" /S /D=$odd_dir_win" >/dev/null 2>&1
+status=$?
+check "installed into $odd_dir_win (exit code 0, got $status)" test "$status" -eq 0 -a -f "$odd_dir/Uninstall.exe"
+temp_before=$(temp_names)
+quiet_uninstall
+status=$?
+check "uninstall of $odd_dir_win from $odd_temp_win (exit code 0, got $status)" test "$status" -eq 0
+check "$odd_dir_win removed when it returned" test ! -e "$odd_dir"
+check "its entry removed" bash -c "! '$WINE' reg query '$uninstall_key' >/dev/null 2>&1"
+after_silent_uninstall "odd names" "$temp_before"
+"$WINE" "$run_command_line" "\"$installer_win\" /S /D=C:\Apps\50%TEMP%" >/dev/null 2>&1
+status=$?
+check "a folder with % refused (exit code 2, got $status)" test "$status" -eq 2
+check "refused: nothing written" test ! -e "$(c_path Apps/50%TEMP%)"
+# A folder long enough that the command would not fit NSIS's string size is refused too.
+long_name=$(printf 'L%.0s' $(seq 190))
+"$WINE" "$run_command_line" "\"$installer_win\" /S /D=C:\\Apps\\$long_name" >/dev/null 2>&1
+status=$?
+check "a folder too long for the silent uninstall command refused (exit code 2, got $status)" \
+  test "$status" -eq 2 -a ! -e "$(c_path "Apps/$long_name")"
+check "refused: no entry" bash -c "! '$WINE' reg query '$uninstall_key' >/dev/null 2>&1"
 e2e_finish
