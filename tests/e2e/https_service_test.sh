@@ -151,12 +151,19 @@ for row in "${rows[@]}"; do
   stop_programs
 done
 
-# Nothing in the program offers to ignore a certificate error.
-if grep -rnE 'IGNORE_CERT|SECURITY_FLAG_IGNORE|IGNORE_REDIRECT_TO_HTTP|InternetErrorDlg|INTERNET_OPTION_SECURITY_FLAGS' \
+# Nothing in the program offers to ignore a certificate error or follows a redirect from
+# https to http. The flags' own names are the control that the search finds each.
+ignoring='IGNORE_CERT|SECURITY_FLAG_IGNORE|IGNORE_REDIRECT_TO_HTTP|InternetErrorDlg|INTERNET_OPTION_SECURITY_FLAGS'
+for flag in INTERNET_FLAG_IGNORE_CERT_CN_INVALID INTERNET_FLAG_IGNORE_CERT_DATE_INVALID \
+  SECURITY_FLAG_IGNORE_UNKNOWN_CA INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP InternetErrorDlg \
+  INTERNET_OPTION_SECURITY_FLAGS; do
+  grep -qE "$ignoring" <<<"  flags |= $flag;" || fail "the search would not find $flag"
+done
+if grep -rnE "$ignoring" \
   "$e2e_root/service" "$e2e_root/app" "$e2e_root/core" "$e2e_root/ui" "$e2e_root/browser"; then
-  fail "the code above may ignore a certificate error"
+  fail "the code above may ignore a certificate error or follow a redirect to http"
 else
-  pass "no code ignores a certificate error"
+  pass "no code ignores a certificate error or follows a redirect to http"
 fi
 
 [ "$failures" -eq 0 ]

@@ -41,17 +41,39 @@ int Failed(const char* call) {
 
 }  // namespace
 
-// Deletes every copy of `der` from `store`; `path` names it in the output.
-int Remove(HCERTSTORE store, const std::vector<unsigned char>& der, const char* path) {
+UniqueCertStore OpenRootStore() {
+  return UniqueCertStore(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root"));
+}
+
+// Deletes every copy of `der` from the Root store and checks, in the store opened anew,
+// that none is left; `path` names it in the output.
+int Remove(const std::vector<unsigned char>& der, const char* path) {
   UniqueCertContext wanted(CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size())));
   if (!wanted) return Failed("CertCreateCertificateContext");
   int removed = 0;
-  while (PCCERT_CONTEXT found =
-             CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, wanted.Get(), nullptr)) {
-    if (!CertDeleteCertificateFromStore(found)) return Failed("CertDeleteCertificateFromStore");
-    ++removed;
+  {
+    UniqueCertStore store = OpenRootStore();
+    if (!store) return Failed("CertOpenStore(LocalMachine Root)");
+    while (PCCERT_CONTEXT found = CertFindCertificateInStore(store.Get(), X509_ASN_ENCODING, 0, CERT_FIND_EXISTING,
+                                                             wanted.Get(), nullptr)) {
+      if (!CertDeleteCertificateFromStore(found)) return Failed("CertDeleteCertificateFromStore");
+      ++removed;
+    }
+    if (GetLastError() != static_cast<DWORD>(CRYPT_E_NOT_FOUND)) return Failed("CertFindCertificateInStore");
+    // Writes the deletions through to the registry now; Wine keeps them in the open
+    // store otherwise (CertControlStore, CERT_STORE_CTRL_COMMIT).
+    if (removed > 0 && !CertControlStore(store.Get(), 0, CERT_STORE_CTRL_COMMIT, nullptr)) {
+      return Failed("CertControlStore(COMMIT)");
+    }
   }
-  if (GetLastError() != static_cast<DWORD>(CRYPT_E_NOT_FOUND)) return Failed("CertFindCertificateInStore");
+  UniqueCertStore reopened = OpenRootStore();
+  if (!reopened) return Failed("CertOpenStore(LocalMachine Root) again");
+  UniqueCertContext left(
+      CertFindCertificateInStore(reopened.Get(), X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, wanted.Get(), nullptr));
+  if (left) {
+    std::fprintf(stderr, "trust_root: %s is still in the store after removing %d\n", path, removed);
+    return 1;
+  }
   std::printf("removed %d of %s\n", removed, path);
   return 0;
 }
@@ -73,9 +95,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "trust_root: %s is empty or missing\n", path);
     return 1;
   }
-  UniqueCertStore store(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root"));
+  if (remove) return Remove(der, path);
+  UniqueCertStore store = OpenRootStore();
   if (!store) return Failed("CertOpenStore(LocalMachine Root)");
-  if (remove) return Remove(store.Get(), der, path);
   UniqueCertContext added;
   if (!CertAddEncodedCertificateToStore(store.Get(), X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()),
                                         CERT_STORE_ADD_REPLACE_EXISTING, added.Receive())) {
