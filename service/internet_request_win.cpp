@@ -34,6 +34,8 @@ struct InternetRequest::Context {
 
 namespace {
 
+std::atomic<RequestUrlObserver> g_requestUrlObserver{nullptr};
+
 using Context = InternetRequest::Context;
 
 // The whole deadline of a worker request, and WinINet's own time-outs within it: a dead
@@ -318,7 +320,10 @@ bool InternetRequest::OpenSession(DWORD& error) {
   return session_.Open(&OnStatus, error);
 }
 
+void SetRequestUrlObserver(RequestUrlObserver observer) { g_requestUrlObserver = observer; }
+
 bool InternetRequest::Send(const std::string& url, DWORD& error) {
+  if (const RequestUrlObserver observer = g_requestUrlObserver.load()) observer(url);
   URL_COMPONENTSA parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwHostNameLength = 1;  // non-zero: point into `url`

@@ -80,3 +80,8 @@ class InternetRequest {
   UniqueInternetHandle connection_;
   UniqueInternetHandle request_;
 };
+
+// For tests: called with every address given to Send, on the requesting thread (null
+// for none).
+using RequestUrlObserver = void (*)(const std::string& url);
+void SetRequestUrlObserver(RequestUrlObserver observer);

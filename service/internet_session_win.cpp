@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "core/log.h"
+#include "core/session_state.h"
+
 namespace {
 
 // Trivially destructible: nothing runs for it when a thread or the process ends.
@@ -37,8 +40,16 @@ void InternetSessionOfThisThread::Close() {
   if (closed_) return;
   closed_ = true;
   if (t_owner == this) t_owner = nullptr;
-  session_.Reset();
+  const long leases = LiveLeases();
+  if (leases > 0) {
+    WriteLog(&g_session.logFile, LOG_ERROR,
+             "InternetSessionOfThisThread::Close(): %li request(s) still hold the session; it closes after them",
+             leases);
+  }
+  session_.reset();
 }
+
+long InternetSessionOfThisThread::LiveLeases() const { return session_ ? session_.use_count() - 1 : 0; }
 
 bool InternetSessionLease::Open(INTERNET_STATUS_CALLBACK callback, DWORD& error) {
   InternetSessionOfThisThread* owner = t_owner;
@@ -46,9 +57,10 @@ bool InternetSessionLease::Open(INTERNET_STATUS_CALLBACK callback, DWORD& error)
     own_ = OpenSession(callback, error);
     return static_cast<bool>(own_);
   }
-  if (!owner->session_) owner->session_ = OpenSession(callback, error);
-  shared_ = owner->session_.Get();
-  return shared_ != nullptr;
+  if (!*owner->session_) *owner->session_ = OpenSession(callback, error);
+  if (!*owner->session_) return false;
+  shared_ = owner->session_;
+  return true;
 }
 
-HINTERNET InternetSessionLease::Get() const { return shared_ != nullptr ? shared_ : own_.Get(); }
+HINTERNET InternetSessionLease::Get() const { return shared_ ? shared_->Get() : own_.Get(); }

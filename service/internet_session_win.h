@@ -13,6 +13,8 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <memory>
+
 #include "core/unique_resource_win.h"
 
 class InternetSessionOfThisThread {
@@ -23,14 +25,21 @@ class InternetSessionOfThisThread {
   InternetSessionOfThisThread(const InternetSessionOfThisThread&) = delete;
   InternetSessionOfThisThread& operator=(const InternetSessionOfThisThread&) = delete;
 
-  // Closes the session (and with it any handle still open below it) and stops sharing:
-  // later requests of the thread each open their own session. On the owning thread, with
-  // none of its requests under way; a second call does nothing.
+  // Stops sharing and closes the session: later requests of the thread each open their
+  // own. InternetCloseHandle closes that one handle, and every handle made from it must
+  // already be closed ("HINTERNET Handles"), so this is for the owning thread with none of
+  // its requests under way. A request still holding the session is a programming error:
+  // it is logged, and the session is closed when that last lease ends instead of under
+  // it. A second call does nothing.
   void Close();
+
+  // Requests of this thread holding the shared session now.
+  long LiveLeases() const;
 
  private:
   friend class InternetSessionLease;
-  UniqueInternetHandle session_;
+  // Owned together with the leases: the handle closes with the last of them.
+  std::shared_ptr<UniqueInternetHandle> session_ = std::make_shared<UniqueInternetHandle>();
   bool closed_ = false;
 };
 
@@ -50,7 +59,7 @@ class InternetSessionLease {
 
  private:
   UniqueInternetHandle own_;
-  HINTERNET shared_ = nullptr;
+  std::shared_ptr<UniqueInternetHandle> shared_;
 };
 
 // For tests: the function called in place of InternetOpenA (null restores it), to count

@@ -27,11 +27,25 @@ test_authority_make "$authority" && test_authority_issue "$authority" good local
   openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/self.key" -out "$work/self.pem" -days 30 \
     -subj /CN=localhost -addext subjectAltName=DNS:localhost >/dev/null 2>&1 ||
   { fail "could not make the test authorities"; exit 1; }
-TRUST_ROOT="$(dirname "$WINDOW_TOOL")/trust_root.exe" test_authority_trust "$authority" ||
-  { fail "could not trust the test authority"; exit 1; }
+export TRUST_ROOT="$(dirname "$WINDOW_TOOL")/trust_root.exe"
+# The prefix keeps no test authority once the test ends, however it ends.
+trusted=false
+finish() {
+  local status=$?
+  stop_programs
+  if $trusted; then
+    test_authority_untrust "$authority" || { fail "the test authority is still trusted"; status=1; }
+  fi
+  [ "$status" -eq 0 ] && rm -rf "$work"
+  exit "$status"
+}
+trap finish EXIT
+test_authority_trust "$authority" || { fail "could not trust the test authority"; exit 1; }
+trusted=true
 
 export QUILLORY_SCRIPTED_ADDRESSES="$work/addresses.txt"
 export QUILLORY_TRAY_JOURNAL="$work/tray.txt"
+export QUILLORY_INTERNET_JOURNAL="$work/internet.txt"
 printf 'Book - Browser\thttps://media.example.test/item/m-1001\n' >"$QUILLORY_SCRIPTED_ADDRESSES"
 printf 'New book - Browser\thttps://media.example.test/item/m-3003\n' >>"$QUILLORY_SCRIPTED_ADDRESSES"
 
@@ -46,6 +60,7 @@ run_scenario() {
   shift
   export SERVICE_JOURNAL="$work/$name.journal"
   : >"$QUILLORY_TRAY_JOURNAL"
+  : >"$QUILLORY_INTERNET_JOURNAL"
   start_quillory --signed-in --no-update-check "$@" || return 1
   local quillory=$program_pid
   # Each window is shown for a bounded time and waited for, so none is left in front of
@@ -65,6 +80,12 @@ run_scenario() {
   exit_program "$quillory"
   stop_programs
   grep -q '\[ERROR\]' "$data_folder/logSystem.txt" && fail "$name: errors logged: $(grep '\[ERROR\]' "$data_folder/logSystem.txt")"
+  cp "$QUILLORY_INTERNET_JOURNAL" "$work/$name.internet"
+  # The worker and the dialog thread each hold one WinINet session for the whole run.
+  local openings
+  openings=$(sed -n 's/^open //p' "$work/$name.internet" | sort | uniq -c | awk '{print $1}' | tr '\n' ' ')
+  [ "$openings" = "1 1 " ] && pass "$name: one WinINet session opened on each of two threads" ||
+    fail "$name: sessions opened per thread: '$openings' ($(grep -c '^url ' "$work/$name.internet") requests)"
   return 0
 }
 
@@ -73,6 +94,14 @@ SERVICE_ORIGIN=https://localhost run_scenario https --tls-cert "$authority/good.
   pass "over https: signed in, identified the page, ran In Collection"
 grep -q 'method=insert_item&.*site_item_id=m-3003' "$work/https.journal" && pass "the item command reached the service over https" ||
   fail "no insert over https: $(cat "$work/https.journal")"
+# Every address the program sent a request to, in each run: http in the http run (the
+# control that the journal sees them), https only in the https run.
+for run in http https; do
+  urls=$(sed -n 's/^url //p' "$work/$run.internet")
+  others=$(grep -v "^$run://localhost:\|^$run://127\.0\.0\.1:" <<<"$urls")
+  [ -n "$urls" ] && [ -z "$others" ] && pass "$run: all $(wc -l <<<"$urls") requests sent to $run addresses" ||
+    fail "$run: requests to other addresses: $(tr '\n' ' ' <<<"${others:-none at all}")"
+done
 if [ "$(requests "$work/http.journal")" = "$(requests "$work/https.journal")" ]; then
   pass "the same $(requests "$work/https.journal" | wc -l) requests over https as over http"
 else
@@ -81,16 +110,21 @@ fi
 
 # Certificates that must not be trusted, against a service that logs every request it
 # is asked: the trusted row is the positive control that such a service is reached.
-# row: name, certificate, key
+# Each refusal must be the certificate's own error: Windows' ERROR_INTERNET_INVALID_CA
+# 12045, SEC_CERT_CN_INVALID 12038, SEC_CERT_DATE_INVALID 12037; for an issuer it cannot
+# find, Wine answers 12057 (ERROR_INTERNET_SEC_CERT_REV_FAILED) instead. A listener that
+# never finished a handshake (12157, 12029, 12002) says nothing of the certificate and
+# fails its row.
+# row: name, certificate, key, errors expected
 rows=(
-  "trusted|$authority/good.pem|$authority/good.key"
-  "self-signed|$work/self.pem|$work/self.key"
-  "another authority|$other/other.pem|$other/other.key"
-  "another name|$authority/wrong_name.pem|$authority/wrong_name.key"
-  "expired|$authority/expired.pem|$authority/expired.key"
+  "trusted|$authority/good.pem|$authority/good.key|"
+  "self-signed|$work/self.pem|$work/self.key|12045 12057"
+  "another authority|$other/other.pem|$other/other.key|12045 12057"
+  "another name|$authority/wrong_name.pem|$authority/wrong_name.key|12038"
+  "expired|$authority/expired.pem|$authority/expired.key|12037"
 )
 for row in "${rows[@]}"; do
-  IFS='|' read -r name certificate key <<<"$row"
+  IFS='|' read -r name certificate key expected <<<"$row"
   export SERVICE_JOURNAL="$work/row.journal"
   : >"$SERVICE_JOURNAL"
   SERVICE_ORIGIN=https://localhost start_quillory --server \
@@ -106,23 +140,30 @@ for row in "${rows[@]}"; do
     [ ! -s "$SERVICE_JOURNAL" ] && pass "$name: no request reached the service" ||
       fail "$name: requests reached the service: $(tr '\n' ' ' <"$SERVICE_JOURNAL")"
     errors=$(tr -d '\r' <"$data_folder/logSystem.txt" | grep '\[ERROR\]' | sed 's/^\[[^]]*\]\[[^]]*\]//' | sort -u)
-    if [[ "$errors" =~ ^\[ERROR\]\ RetrieveDataUrl\(\):\ InternetOpenUrl\(\)\ failed\ \[(12[0-9][0-9][0-9])\]$ ]]; then
+    if [[ "$errors" =~ ^\[ERROR\]\ RetrieveDataUrl\(\):\ InternetOpenUrl\(\)\ failed\ \[([0-9]+)\]$ ]] &&
+      [[ " $expected " == *" ${BASH_REMATCH[1]} "* ]]; then
       pass "$name: logged WinINet's error ${BASH_REMATCH[1]}"
     else
-      fail "$name: errors logged: $errors"
+      fail "$name: expected one of $expected, errors logged: $errors"
     fi
   fi
   exit_program "$quillory"
   stop_programs
 done
 
-# Nothing in the program offers to ignore a certificate error.
-if grep -rnE 'IGNORE_CERT|SECURITY_FLAG_IGNORE|InternetErrorDlg|INTERNET_OPTION_SECURITY_FLAGS' \
+# Nothing in the program offers to ignore a certificate error or follows a redirect from
+# https to http. The flags' own names are the control that the search finds each.
+ignoring='IGNORE_CERT|SECURITY_FLAG_IGNORE|IGNORE_REDIRECT_TO_HTTP|InternetErrorDlg|INTERNET_OPTION_SECURITY_FLAGS'
+for flag in INTERNET_FLAG_IGNORE_CERT_CN_INVALID INTERNET_FLAG_IGNORE_CERT_DATE_INVALID \
+  SECURITY_FLAG_IGNORE_UNKNOWN_CA INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP InternetErrorDlg \
+  INTERNET_OPTION_SECURITY_FLAGS; do
+  grep -qE "$ignoring" <<<"  flags |= $flag;" || fail "the search would not find $flag"
+done
+if grep -rnE "$ignoring" \
   "$e2e_root/service" "$e2e_root/app" "$e2e_root/core" "$e2e_root/ui" "$e2e_root/browser"; then
-  fail "the code above may ignore a certificate error"
+  fail "the code above may ignore a certificate error or follow a redirect to http"
 else
-  pass "no code ignores a certificate error"
+  pass "no code ignores a certificate error or follows a redirect to http"
 fi
 
-rm -rf "$work"
 [ "$failures" -eq 0 ]

@@ -6,7 +6,9 @@
 //    tray icon (tests/support/tray_journal_win.h);
 //  - QUILLORY_APARTMENT_JOURNAL names a file that receives the COM apartment of the
 //    calling thread ("STA", "MTA" or "none") at each address read (the worker) and at
-//    the tray icon's creation and removal (the main thread): "<where> <apartment>".
+//    the tray icon's creation and removal (the main thread): "<where> <apartment>";
+//  - QUILLORY_INTERNET_JOURNAL names a file that receives "open <thread id>" at every
+//    WinINet session opening and "url <address>" for every address a request is sent to.
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
@@ -19,6 +21,8 @@
 
 #include "app/application_win.h"
 #include "app/tray_icon_thread_win.h"
+#include "service/internet_request_win.h"
+#include "service/internet_session_win.h"
 #include "tests/support/tray_journal_win.h"
 #include "ui/tray_icon_win.h"
 
@@ -66,6 +70,25 @@ std::string ScriptedAddress(const std::u16string& title) {
   return std::string();
 }
 
+std::mutex g_internetJournalMutex;
+
+void RecordInternet(const std::string& line) {
+  const char* path = std::getenv("QUILLORY_INTERNET_JOURNAL");
+  if (path == nullptr) return;
+  std::lock_guard<std::mutex> lock(g_internetJournalMutex);
+  if (std::FILE* journal = std::fopen(path, "a")) {
+    std::fprintf(journal, "%s\n", line.c_str());
+    std::fclose(journal);
+  }
+}
+
+HINTERNET WINAPI RecordingInternetOpen(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR bypass, DWORD flags) {
+  RecordInternet("open " + std::to_string(GetCurrentThreadId()));
+  return InternetOpenA(agent, accessType, proxy, bypass, flags);
+}
+
+void RecordRequestUrl(const std::string& url) { RecordInternet("url " + url); }
+
 BOOL RecordingNotifyIcon(DWORD message, NOTIFYICONDATAA* record) {
   if (message == NIM_ADD) RecordApartment("tray-add");
   if (message == NIM_DELETE) RecordApartment("tray-delete");
@@ -77,5 +100,7 @@ BOOL RecordingNotifyIcon(DWORD message, NOTIFYICONDATAA* record) {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   g_worker.scriptedAddressReader = &ScriptedAddress;
   SetNotifyIconFunction(&RecordingNotifyIcon);
+  SetInternetOpenFunction(&RecordingInternetOpen);
+  SetRequestUrlObserver(&RecordRequestUrl);
   ExitProcess(static_cast<UINT>(theApp.Run()));
 }

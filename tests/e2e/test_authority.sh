@@ -9,6 +9,8 @@
 #     today + DAYS_TO (both may be negative: -30 -1 is an expired one).
 #   test_authority_trust DIR
 #     adds DIR/ca.der to the local machine's Root store of WINEPREFIX.
+#   test_authority_untrust DIR
+#     takes DIR/ca.der out of that store again (true when it is not there).
 # Every function is false, with a line on stderr, when a step fails.
 
 test_authority_make() {
@@ -57,11 +59,15 @@ CONF
     { echo "test_authority_issue: openssl failed: $(cat "$dir/openssl.log")" >&2; return 1; }
 }
 
-test_authority_trust() {
-  local dir=$1 tool=${TRUST_ROOT:-}
-  [ -n "$tool" ] || tool="$(dirname "${WINDOW_TOOL:?test_authority_trust needs TRUST_ROOT or WINDOW_TOOL}")/trust_root.exe"
+test_authority_trust() { test_authority_run_trust_root test_authority_trust "$1"; }
+test_authority_untrust() { test_authority_run_trust_root test_authority_untrust "$1" --remove; }
+
+# The trust_root tool on DIR/ca.der: CALLER DIR [--remove].
+test_authority_run_trust_root() {
+  local caller=$1 dir=$2 tool=${TRUST_ROOT:-}
+  [ -n "$tool" ] || tool="$(dirname "${WINDOW_TOOL:?$caller needs TRUST_ROOT or WINDOW_TOOL}")/trust_root.exe"
   local root
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-  "$root/cmake/wine-run.sh" "$tool" "$(printf 'Z:%s' "$(cd "$dir" && pwd)/ca.der" | tr / '\\')" \
-    >/dev/null || { echo "test_authority_trust: $tool failed for $dir/ca.der" >&2; return 1; }
+  "$root/cmake/wine-run.sh" "$tool" ${3:+"$3"} "$(printf 'Z:%s' "$(cd "$dir" && pwd)/ca.der" | tr / '\\')" \
+    >/dev/null || { echo "$caller: $tool failed for $dir/ca.der" >&2; return 1; }
 }

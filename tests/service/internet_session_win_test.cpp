@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -124,7 +125,7 @@ TEST_F(InternetSessionTest, EachThreadThatHoldsItsSessionOpensItOnceForAllItsReq
         }
       }
     }
-    WaitUntil([&] { return worker.openings >= 0; });
+    ASSERT_EQ(WaitForSingleObject(worker.threadHandle.Get(), 10000), WAIT_OBJECT_0) << "the thread ended";
     EXPECT_EQ(answeredHere, kRequests);
     EXPECT_EQ(worker.answered, kRequests);
     EXPECT_EQ(server_.Requests().size() - before, 2u * kRequests) << "every request reached the server";
@@ -186,6 +187,48 @@ TEST_F(InternetSessionTest, AfterCloseEachRequestOpensItsOwnSession) {
   EXPECT_EQ(RetrieveDataUrl(server_.Url("/ok")), "1");
   EXPECT_EQ(RetrieveDataUrl(server_.Url("/ok")), "1");
   EXPECT_EQ(t_openings, 3);
+}
+
+void CALLBACK IgnoreStatus(HINTERNET, DWORD_PTR, DWORD, LPVOID, DWORD) {}
+
+// Close under a live lease would close a handle that requests below it still use: the
+// error is logged and the session stays open for them, then closes with the last one.
+// With no lease, the row without the line is the contrast.
+TEST_F(InternetSessionTest, CloseWithLeasesAliveLogsItAndLeavesTheSessionToTheLastLease) {
+  const std::string line = "[ERROR] InternetSessionOfThisThread::Close(): ";
+  for (int leases : {0, 1, 2}) {
+    SCOPED_TRACE(leases);
+    ASSERT_TRUE(g_session.logFile.Open((folder_.Path() / "log.txt").string()));
+    t_openings = 0;
+    InternetSessionOfThisThread internet;
+    std::optional<InternetSessionLease> held[2];
+    for (int i = 0; i < leases; ++i) {
+      DWORD error = 0;
+      ASSERT_TRUE(held[i].emplace().Open(&IgnoreStatus, error)) << error;
+    }
+    EXPECT_EQ(internet.LiveLeases(), leases);
+    if (leases == 2) {
+      EXPECT_EQ(held[0]->Get(), held[1]->Get()) << "one shared session";
+    }
+    internet.Close();
+    EXPECT_EQ(Log().find(line) != std::string::npos, leases > 0) << Log();
+    if (leases > 0) {
+      EXPECT_NE(Log().find(line + std::to_string(leases) + " request(s) still hold the session"), std::string::npos);
+    }
+    for (int i = 0; i < leases; ++i) {
+      DWORD type = 0;
+      DWORD size = sizeof type;
+      EXPECT_TRUE(InternetQueryOptionA(held[i]->Get(), INTERNET_OPTION_HANDLE_TYPE, &type, &size)) << GetLastError();
+      EXPECT_EQ(type, static_cast<DWORD>(INTERNET_HANDLE_TYPE_INTERNET)) << "still an open session";
+    }
+    EXPECT_EQ(internet.LiveLeases(), 0) << "no longer shared";
+    for (auto& lease : held) lease.reset();
+    EXPECT_EQ(RetrieveDataUrl(server_.Url("/ok")), "1") << "a request after it opens its own";
+    EXPECT_EQ(t_openings, leases > 0 ? 2 : 1);
+    g_session.logFile.Close();
+    std::filesystem::remove(folder_.Path() / "log.txt");
+  }
+  ASSERT_TRUE(g_session.logFile.Open((folder_.Path() / "log.txt").string()));
 }
 
 }  // namespace
