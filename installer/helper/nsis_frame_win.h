@@ -50,7 +50,9 @@ class NsisStack {
   NsisStackEntry** top_;
 };
 
-// The installer's text as UTF-16: CP_ACP in the ANSI flavour, as NSIS keeps it.
+// The installer's text as UTF-16: CP_ACP in the ANSI flavour, as NSIS keeps it. Throws
+// std::invalid_argument for bytes that are no text of the ANSI code page (the export then
+// pushes "error").
 std::wstring ToWide(const TextT& text);
 // And back; nothing when the ANSI code page cannot hold a character of it exactly.
 std::optional<TextT> FromWide(const std::wstring& text);
