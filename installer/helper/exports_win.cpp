@@ -198,7 +198,7 @@ INSTALLER_HELPER_EXPORT(WaitForProcess) {
   });
 }
 
-// RunElevated -> the exit code in decimal, "cancelled" (the user said no to the prompt)
+// RunElevated -> the exit code as a signed decimal (as ExecWait stores it), "cancelled" (the user said no to the prompt)
 // or "error <n>" (a Windows error; 5 without launching when this process is elevated
 // already): this installer run again with its own arguments, elevated, and waited for
 // (elevated_run_win.h).
