@@ -49,4 +49,9 @@ std::wstring ToWide(const TextT& text) {
 std::optional<TextT> FromWide(const std::wstring& text) { return ToCodePage(text, CP_ACP); }
 #endif
 
+void PushPath(NsisStack& stack, const std::wstring& path) {
+  const std::optional<TextT> text = FromWide(path);
+  stack.Push(text && stack.HoldsWhole(*text) ? *text : TextT());
+}
+
 }  // namespace installer_helper
