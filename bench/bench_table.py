@@ -209,14 +209,15 @@ def network_table(results, one_way_ms):
     if not relay[0]:
         faults.append("the relay accepted no connection: the program never went through it")
     with open(os.path.join(results, "link-check.txt")) as check:
-        first, median, low, high, rounds = check.read().split()
+        first, median, low, high, rounds, eof = check.read().split()
     round_trip = 2 * one_way_ms
     print()
     print("Over https to localhost through a link of %g ms each way (round trip %g ms)." % (one_way_ms, round_trip))
     print("The link, checked before the run by an echo through the relay: a round trip of %s ms" % median)
     print("(median of %s, %s-%s), %.1f ms over the %g ms, the relay's own lateness; a new connection's" %
           (rounds, low, high, float(median) - round_trip, round_trip))
-    print("first exchange %s ms (TCP's handshake and a round trip: %g ms)." % (first, 2 * round_trip))
+    print("first exchange %s ms (TCP's handshake and a round trip: %g ms); the end of sending back in %s ms." %
+          (first, 2 * round_trip, eof))
     print()
     row = "{:<42}{:<13}{:<12}{:<12}{:<7}{:<18}{}"
     print(row.format("Reaction, title change to tray (ms)", "Reaction", "Waited", "Span", "Limit", "Waited/limit",

@@ -20,8 +20,9 @@ The check: an echo server inside the relay's own process, reached through a seco
 listener of the same relay code. A new connection's first exchange must take 4 delays
 (TCP's handshake, then the round trip) and no more than 4 delays + FIRST_SLACK_MS; the
 median of CHECK_ROUNDS further round trips on it 2 delays to 2 delays + ROUND_SLACK_MS,
-none of them under 2 delays. CHECK_FILE gets
-  "<first exchange ms> <round trip median ms> <min ms> <max ms> <rounds>"
+none of them under 2 delays; the end of the client's sending must come back as the echo's
+end no sooner than 2 delays. CHECK_FILE gets
+  "<first exchange ms> <round trip median ms> <min ms> <max ms> <rounds> <end's round trip ms>"
 and a failed check ends the relay with status 1 before it listens.
 
 LOG_FILE gets one line per event, times in epoch milliseconds:
@@ -232,18 +233,24 @@ async def check_link(one_way_ms, check_path):
             writer.write(message)
             await reader.readexactly(len(message))
             rounds.append(clock_ms() - sent)
+        # The end of sending takes the same path: the echo's end comes back a round trip later.
+        ending = clock_ms()
+        writer.write_eof()
+        left = await reader.read()
+        eof = clock_ms() - ending
         writer.close()
+        await writer.wait_closed()
     median = statistics.median(rounds)
     with open(check_path, "w") as out:
-        out.write("%.1f %.1f %.1f %.1f %d\n" % (first, median, min(rounds), max(rounds), len(rounds)))
+        out.write("%.1f %.1f %.1f %.1f %d %.1f\n" % (first, median, min(rounds), max(rounds), len(rounds), eof))
     round_trip = 2 * one_way_ms
     good = (2 * round_trip <= first <= 2 * round_trip + FIRST_SLACK_MS and min(rounds) >= round_trip
-            and median <= round_trip + ROUND_SLACK_MS)
+            and median <= round_trip + ROUND_SLACK_MS and not left and eof >= round_trip)
     if not good:
         print("delay_relay: the link does not delay as it should: first exchange %.1f ms (wanted %g-%g), "
-              "round trips %.1f [%.1f-%.1f] ms (wanted %g-%g)"
+              "round trips %.1f [%.1f-%.1f] ms (wanted %g-%g), end of sending back after %.1f ms (wanted %g or more)"
               % (first, 2 * round_trip, 2 * round_trip + FIRST_SLACK_MS, median, min(rounds), max(rounds),
-                 round_trip, round_trip + ROUND_SLACK_MS), file=sys.stderr)
+                 round_trip, round_trip + ROUND_SLACK_MS, eof, round_trip), file=sys.stderr)
     return good
 
 
