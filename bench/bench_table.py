@@ -214,10 +214,10 @@ def network_table(results, one_way_ms):
     print()
     print("Over https to localhost through a link of %g ms each way (round trip %g ms)." % (one_way_ms, round_trip))
     print("The link, checked before the run by an echo through the relay: a round trip of %s ms" % median)
-    print("(median of %s, %s-%s), %.1f ms over the %g ms, the relay's own lateness; a new connection's" %
+    print("(median of %s, %s-%s), %.1f ms over the %g ms, the relay's own lateness; a new" %
           (rounds, low, high, float(median) - round_trip, round_trip))
-    print("first exchange %s ms (TCP's handshake and a round trip: %g ms); the end of sending back in %s ms." %
-          (first, 2 * round_trip, eof))
+    print("connection's first exchange %s ms (TCP's handshake and a round trip: %g ms); the end" % (first, 2 * round_trip))
+    print("of sending back in %s ms." % eof)
     print()
     row = "{:<42}{:<13}{:<12}{:<12}{:<7}{:<18}{}"
     print(row.format("Reaction, title change to tray (ms)", "Reaction", "Waited", "Span", "Limit", "Waited/limit",
@@ -252,12 +252,12 @@ def network_table(results, one_way_ms):
     print()
     print("Goal: on warm connections, waited <= %.1f x limit. Rows: a change's requests and the TCP" % GOALS["network"])
     print("connections the relay accepted during it (warm: none). Limit: the requests times the round")
-    print("trip. Waited: the union of the change's exchanges as the relay saw them, each from the first")
-    print("bytes the program sent to the last bytes it received before it sent again: the round trips,")
-    print("the service's work and the relay's lateness, TLS handshakes included; not the gaps between an")
-    print("answer and the next request. Span: the change's first byte sent to its last byte received,")
-    print("those gaps (WinINet's and the program's work) included. Neither holds the wait for the")
-    print("watch's cycle or the tray's update, which the reaction holds.")
+    print("trip. Waited: the union of the change's exchanges as the relay saw them, each from the")
+    print("first bytes the program sent to the last bytes it received before it sent again: the round")
+    print("trips, the service's work and the relay's lateness, TLS handshakes included; not the gaps")
+    print("between an answer and the next request. Span: the change's first byte sent to its last byte")
+    print("received, those gaps (WinINet's and the program's work) included. Neither holds the wait for")
+    print("the watch's cycle or the tray's update, which the reaction holds.")
     return faults
 
 
