@@ -9,7 +9,8 @@
 # measurements, each with a fresh start of both programs (3); --changes: page changes
 # timed for each kind of reaction (20); --delay-ms: the link's one-way delay (25).
 # Raw figures are kept in build/bench/. Exits non-zero, saying which, when a part did not
-# run or a page change never reached the tray.
+# run, a page change never reached the tray, or a check of the figures failed (the CPU
+# clocks against their checks, the relay's own delay, the network run through the relay).
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
