@@ -9,7 +9,8 @@
 # measurements, each with a fresh start of both programs (3); --changes: page changes
 # timed for each kind of reaction (20); --delay-ms: the link's one-way delay (25).
 # Raw figures are kept in build/bench/. Exits non-zero, saying which, when a part did not
-# run or a page change never reached the tray.
+# run, a page change never reached the tray, or a check of the figures failed (the CPU
+# clocks against their checks, the relay's own delay, the network run through the relay).
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -70,10 +71,19 @@ trap 'exit 130' INT TERM
 # CPU time of a process, three ways. The table uses cpu_clock_us: the scheduler's run time
 # (the counter that each thread's schedstat shows first) summed by the kernel over every
 # thread of the process, those that ended included, read through the process's CPU clock
-# (clock_getcpuclockid: its id for a pid is ((~pid) << 3) | 2). Kept beside it as checks:
-# user + system from /proc/PID/stat, which also counts ended threads but only in clock
-# ticks of 10 ms, and the sum of the live threads' schedstat, which misses ended threads.
-cpu_clock_us() { python3 -c 'import sys, time; p = int(sys.argv[1]); print(time.clock_gettime_ns(((~p) << 3) | 2) // 1000)' "$1"; }
+# (clock_getcpuclockid(3), which Python's time module does not wrap). Kept beside it as
+# checks: user + system from /proc/PID/stat, which also counts ended threads but only in
+# clock ticks, and the sum of the live threads' schedstat, which misses ended threads.
+cpu_clock_us() {
+  python3 -c '
+import ctypes, sys, time
+libc = ctypes.CDLL(None, use_errno=True)
+clock = ctypes.c_int()
+status = libc.clock_getcpuclockid(ctypes.c_int(int(sys.argv[1])), ctypes.byref(clock))
+if status:
+    sys.exit("clock_getcpuclockid: error %d" % status)
+print(time.clock_gettime_ns(clock.value) // 1000)' "$1"
+}
 cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 cpu_us() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%d", ns / 1000 }'; }
 # Peak resident size in kB.
@@ -83,9 +93,11 @@ page_tool() { "$wine_run" "$PAGE_TOOL" "$@"; }
 
 export SERVICE_JOURNAL=$results/service-journal.txt
 start_reference_service
-set_service_url "$service_url"
+loopback_service_pid=$service_pid
+set_service_url "$service_url" || { echo "bench: could not point the program at the service" >&2; exit 1; }
 store_demo_account
 echo "reference service at $service_url" >"$results/setup.txt"
+echo "clock ticks per second $(getconf CLK_TCK)" >>"$results/setup.txt"
 
 # Starts Quillory (the program in QUILLORY_EXE) and waits until it has signed in and its
 # first ticks are over; sets quillory_pid.
@@ -104,12 +116,16 @@ measure_idle() {
   holder=$!
   helper_pids+=("$holder")
   sleep 4  # the window comes to the front and the worker takes it up
+  # The clock's readings enclose the others, so that its figure can be checked against them.
   qc0=$(cpu_clock_us "$quillory_pid") q0=$(cpu_ticks "$quillory_pid") qu0=$(cpu_us "$quillory_pid")
   fc0=$(cpu_clock_us "$floor_pid") f0=$(cpu_ticks "$floor_pid") fu0=$(cpu_us "$floor_pid")
   sleep "$seconds"
-  qc1=$(cpu_clock_us "$quillory_pid") q1=$(cpu_ticks "$quillory_pid") qu1=$(cpu_us "$quillory_pid")
-  fc1=$(cpu_clock_us "$floor_pid") f1=$(cpu_ticks "$floor_pid") fu1=$(cpu_us "$floor_pid")
-  [ -n "$qc1" ] && [ -n "$fc1" ] || { echo "bench: no CPU clock for the programs" >&2; exit 1; }
+  qu1=$(cpu_us "$quillory_pid") q1=$(cpu_ticks "$quillory_pid") qc1=$(cpu_clock_us "$quillory_pid")
+  fu1=$(cpu_us "$floor_pid") f1=$(cpu_ticks "$floor_pid") fc1=$(cpu_clock_us "$floor_pid")
+  local reading
+  for reading in "$qc0" "$fc0" "$qc1" "$fc1" "$q0" "$f0" "$q1" "$f1"; do
+    [[ $reading =~ ^[0-9]+$ ]] || { echo "bench: no CPU reading for the programs ($kind run $run)" >&2; exit 1; }
+  done
   echo "$kind $run $((q1 - q0)) $((f1 - f0)) $(peak_kb "$quillory_pid") $(peak_kb "$floor_pid")" \
     "$((qu1 - qu0)) $((fu1 - fu0)) $((qc1 - qc0)) $((fc1 - fc0))" >>"$results/idle.txt"
   wait "$holder" 2>/dev/null
@@ -150,6 +166,9 @@ react_both() {
 }
 react_both reaction "$service_url"
 exit_program "$quillory_pid" || exit 1
+# Nothing must answer the network run but the service behind the relay.
+kill "$loopback_service_pid"
+wait "$loopback_service_pid" 2>/dev/null
 
 # The same reactions over https, the service behind a link that delays every chunk
 # delay_ms each way. The authority is trusted in this run's prefix only.
@@ -163,14 +182,18 @@ start_reference_service --tls-cert "$authority/localhost.pem" --tls-key "$author
 [ -n "$service_port" ] || { echo "bench: the https service did not start" >&2; exit 1; }
 relay_log=$results/relay-log.txt
 port_file=$results/relay-port.txt
-python3 bench/delay_relay.py "$port_file" "$service_port" "$delay_ms" "$relay_log" &
-helper_pids+=($!)
+# Before it listens the relay checks its own delay with an echo (bench/delay_relay.py).
+python3 bench/delay_relay.py "$port_file" "$service_port" "$delay_ms" "$relay_log" "$results/link-check.txt" &
+relay_pid=$!
+helper_pids+=("$relay_pid")
 for ((i = 0; i < 100; i++)); do
   [ -s "$port_file" ] && break
+  kill -0 "$relay_pid" 2>/dev/null || break
   sleep 0.1
 done
-[ -s "$port_file" ] || { echo "bench: the relay did not start" >&2; exit 1; }
-set_service_url "https://localhost:$(cat "$port_file")"
+[ -s "$port_file" ] || { echo "bench: the relay did not start (above)" >&2; exit 1; }
+set_service_url "https://localhost:$(cat "$port_file")" ||
+  { echo "bench: could not point the program at the relay" >&2; exit 1; }
 echo "https service behind the relay at https://localhost:$(cat "$port_file"), $delay_ms ms each way" >>"$results/setup.txt"
 start_signed_in
 react_both network-reaction -
