@@ -15,6 +15,7 @@ namespace installer_helper {
 // character has no exact form there.
 std::optional<std::string> ToCodePage(const std::wstring& text, UINT codePage);
 
-std::wstring FromCodePage(const std::string& bytes, UINT codePage);
+// `bytes` of `codePage` as UTF-16; nothing when they are not a valid text of that page.
+std::optional<std::wstring> FromCodePage(const std::string& bytes, UINT codePage);
 
 }  // namespace installer_helper

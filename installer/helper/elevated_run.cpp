@@ -1,5 +1,7 @@
 #include "elevated_run.h"
 
+#include <cstdint>
+
 namespace installer_helper {
 namespace {
 
@@ -25,7 +27,8 @@ std::u16string ArgumentsAfterProgramName(const std::u16string& commandLine) {
 std::string ElevatedRunWord(const ElevatedRun& run) {
   switch (run.kind) {
     case ElevatedRunKind::Exited:
-      return std::to_string(run.code);
+      // Signed, as ExecWait stores an exit code, so that IntOp and IntCmp read it back.
+      return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(run.code)));
     case ElevatedRunKind::Cancelled:
       return "cancelled";
     case ElevatedRunKind::Failed:

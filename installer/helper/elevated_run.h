@@ -26,7 +26,7 @@ struct ElevatedRun {
   unsigned long code;
 };
 
-// The exit code in decimal, "cancelled", or "error <code>".
+// The exit code as a signed 32-bit decimal, "cancelled", or "error <code>".
 std::string ElevatedRunWord(const ElevatedRun& run);
 
 }  // namespace installer_helper

@@ -85,10 +85,27 @@ class ComForShell {
   bool initialised_;
 };
 
-// As NSIS's own ExecWait waits: only paint messages are served, so that no click reaches
-// the installer's pages while a step of it is still running; messages sent from other
-// threads are delivered by each PeekMessage too. The window repaints and is not taken for
-// hung (a thread that has not called PeekMessage for 5 seconds is).
+// The installer's window takes no clicks or keys while the elevated copy runs: a disabled
+// window gets no mouse or keyboard input, so nothing queues up for after the wait.
+// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-enablewindow
+class DisabledWhileWaiting {
+ public:
+  explicit DisabledWhileWaiting(HWND window)
+      : window_(window), wasDisabled_(window != nullptr && EnableWindow(window, FALSE) != FALSE) {}
+  ~DisabledWhileWaiting() {
+    if (window_ != nullptr && !wasDisabled_) EnableWindow(window_, TRUE);
+  }
+  DisabledWhileWaiting(const DisabledWhileWaiting&) = delete;
+  DisabledWhileWaiting& operator=(const DisabledWhileWaiting&) = delete;
+
+ private:
+  HWND window_;
+  bool wasDisabled_;  // disabled already: left so
+};
+
+// Paint messages are served, and messages sent from other threads are delivered by each
+// PeekMessage too, so the window repaints and is not taken for hung (a thread that has
+// not called PeekMessage for 5 seconds is).
 // https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-ishungappwindow
 DWORD WaitServingPaint(HANDLE process) {
   for (;;) {
@@ -104,7 +121,7 @@ DWORD WaitServingPaint(HANDLE process) {
 
 }  // namespace
 
-ElevationCalls RealElevationCalls() { return {TokenIsElevated, StartedBySameImage, ShellExecuteExW}; }
+ElevationCalls RealElevationCalls() { return {TokenIsElevated, StartedBySameImage, GetCommandLineW, ShellExecuteExW}; }
 
 ElevatedRun RunElevated(HWND parent, const ElevationCalls& calls) {
   DWORD error = ERROR_SUCCESS;
@@ -113,28 +130,41 @@ ElevatedRun RunElevated(HWND parent, const ElevationCalls& calls) {
   if (calls.startedBySameImage()) return {ElevatedRunKind::Failed, ERROR_ACCESS_DENIED};
   std::wstring image;
   if (!OwnImage(image)) return {ElevatedRunKind::Failed, GetLastError()};
-  const std::wstring arguments = AsWide(ArgumentsAfterProgramName(AsU16(GetCommandLineW())));
+  const std::wstring arguments = AsWide(ArgumentsAfterProgramName(AsU16(calls.commandLine())));
 
-  ComForShell com;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof(info);
   // NOASYNC: the launch is complete when the call returns, as a caller that may unload
-  // the DLL or end the thread right after needs (SHELLEXECUTEINFO, fMask).
-  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+  // the DLL or end the thread right after needs; FLAG_NO_UI: no error box of the shell's,
+  // the script shows its own message (SHELLEXECUTEINFO, fMask).
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
   info.hwnd = parent;
   info.lpVerb = L"runas";
   info.lpFile = image.c_str();
   info.lpParameters = arguments.empty() ? nullptr : arguments.c_str();
   info.nShow = SW_SHOWNORMAL;
-  if (!calls.shellExecute(&info)) {
-    const DWORD failed = GetLastError();
+  BOOL launched = FALSE;
+  DWORD failed = ERROR_SUCCESS;
+  {
+    // COM only for the call itself; its error read before CoUninitialize.
+    ComForShell com;
+    launched = calls.shellExecute(&info);
+    if (!launched) failed = GetLastError();
+  }
+  if (!launched) {
     if (failed == ERROR_CANCELLED) return {ElevatedRunKind::Cancelled, failed};
     return {ElevatedRunKind::Failed, failed};
   }
   // No handle when the launch went through DDE, which an executable never does.
   UniqueHandle process(info.hProcess);
   if (!process) return {ElevatedRunKind::Failed, ERROR_INVALID_HANDLE};
-  const DWORD waited = parent != nullptr ? WaitServingPaint(process.Get()) : WaitForSingleObject(process.Get(), INFINITE);
+  DWORD waited = WAIT_FAILED;
+  if (parent != nullptr) {
+    DisabledWhileWaiting disabled(parent);
+    waited = WaitServingPaint(process.Get());
+  } else {
+    waited = WaitForSingleObject(process.Get(), INFINITE);
+  }
   if (waited != WAIT_OBJECT_0) return {ElevatedRunKind::Failed, waited == WAIT_FAILED ? GetLastError() : waited};
   DWORD code = 0;
   if (!GetExitCodeProcess(process.Get(), &code)) return {ElevatedRunKind::Failed, GetLastError()};

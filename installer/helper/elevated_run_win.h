@@ -19,14 +19,16 @@ struct ElevationCalls {
   // already, which "runas" left unelevated (with UAC turned off it runs a standard
   // user's programs with their own token, no prompt).
   bool (*startedBySameImage)();
+  LPWSTR(WINAPI* commandLine)();
   BOOL(WINAPI* shellExecute)(SHELLEXECUTEINFOW* info);
 };
 
 ElevationCalls RealElevationCalls();
 
 // Refuses without launching when the token is already elevated or this run is the re-run
-// (so it can never loop), else launches and waits. With a `parent` window, its paint messages are served while
-// waiting so that the installer does not turn "Not Responding".
+// (so it can never loop), else launches and waits. With a `parent` window, the window is
+// disabled while waiting and its paint messages are served, so that it takes no input and
+// does not turn "Not Responding".
 ElevatedRun RunElevated(HWND parent, const ElevationCalls& calls);
 
 }  // namespace installer_helper

@@ -10,7 +10,7 @@ EndOutcome EndRunningPrograms(RunningPrograms& programs, WaitBudget budget) {
   for (unsigned slice = 0;; ++slice) {
     const FoundPrograms found = programs.Find();
     const std::vector<ProcessId>& running = found.here;
-    if (running.empty()) {
+    if (running.empty() && !found.unknownHere) {
       if (found.elsewhere) return EndOutcome::Elsewhere;
       return anyRan ? EndOutcome::Ended : EndOutcome::NoneRan;
     }

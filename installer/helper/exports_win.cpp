@@ -42,10 +42,6 @@ void Guarded(NsisStack& stack, bool withDetail, Body&& body) noexcept {
   }
 }
 
-// A path the installer can hold, or "" when the ANSI code page cannot spell it exactly
-// (the installer would otherwise work on another path).
-void PushPath(NsisStack& stack, const std::wstring& path) { stack.Push(FromWide(path).value_or(TextT())); }
-
 TextT Ascii(const std::string& text) { return TextT(text.begin(), text.end()); }
 
 // Only the exact word allows a deletion at the restart; anything else (a missing
@@ -89,7 +85,7 @@ template <std::size_t N>
 using Arguments = std::array<TextT, N>;
 
 // NormalisePath PATH -> the path spelled the one full way (path_win.h), or "" when the
-// ANSI code page cannot spell it.
+// ANSI code page cannot spell it or it is longer than the installer's strings hold.
 INSTALLER_HELPER_EXPORT(NormalisePath) {
   NsisStack stack(stringSize, stackTop);
   installer_helper::Guarded<1>(stack, false, [&](const Arguments<1>& path) {
@@ -171,8 +167,8 @@ INSTALLER_HELPER_EXPORT(RemoveFile) {
   });
 }
 
-// UserProgramFiles -> the user's programs folder, or "" when the shell cannot name it or
-// the ANSI code page cannot spell it.
+// UserProgramFiles -> the user's programs folder, or "" when the shell cannot name it,
+// the ANSI code page cannot spell it or it does not fit.
 INSTALLER_HELPER_EXPORT(UserProgramFiles) {
   NsisStack stack(stringSize, stackTop);
   installer_helper::Guarded<0>(stack, false, [&](const Arguments<0>&) {
@@ -198,7 +194,7 @@ INSTALLER_HELPER_EXPORT(WaitForProcess) {
   });
 }
 
-// RunElevated -> the exit code in decimal, "cancelled" (the user said no to the prompt)
+// RunElevated -> the exit code as a signed decimal (as ExecWait stores it), "cancelled" (the user said no to the prompt)
 // or "error <n>" (a Windows error; 5 without launching when this process is elevated
 // already): this installer run again with its own arguments, elevated, and waited for
 // (elevated_run_win.h).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
+#include <utility>
 
 #include "code_page_text_win.h"
 
@@ -39,8 +41,17 @@ void NsisStack::Push(const TextT& text) {
 std::wstring ToWide(const TextT& text) { return text; }
 std::optional<TextT> FromWide(const std::wstring& text) { return text; }
 #else
-std::wstring ToWide(const TextT& text) { return FromCodePage(text, CP_ACP); }
+std::wstring ToWide(const TextT& text) {
+  std::optional<std::wstring> wide = FromCodePage(text, CP_ACP);
+  if (!wide) throw std::invalid_argument("not a text of the ANSI code page");
+  return std::move(*wide);
+}
 std::optional<TextT> FromWide(const std::wstring& text) { return ToCodePage(text, CP_ACP); }
 #endif
+
+void PushPath(NsisStack& stack, const std::wstring& path) {
+  const std::optional<TextT> text = FromWide(path);
+  stack.Push(text && stack.HoldsWhole(*text) ? *text : TextT());
+}
 
 }  // namespace installer_helper

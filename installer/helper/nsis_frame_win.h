@@ -41,6 +41,10 @@ class NsisStack {
 
   // Pushes `text`, cut to the installer's string size (GlobalAlloc, as NSIS frees it).
   void Push(const TextT& text);
+  // True when `text` and its terminator fit in one entry, so Push keeps it whole.
+  bool HoldsWhole(const TextT& text) const noexcept {
+    return stringSize_ > 0 && text.size() < static_cast<std::size_t>(stringSize_);
+  }
 
  private:
   // Unlinks and frees the top entry in every case; false when its text could not be kept.
@@ -50,10 +54,17 @@ class NsisStack {
   NsisStackEntry** top_;
 };
 
-// The installer's text as UTF-16: CP_ACP in the ANSI flavour, as NSIS keeps it.
+// The installer's text as UTF-16: CP_ACP in the ANSI flavour, as NSIS keeps it. Throws
+// std::invalid_argument for bytes that are no text of the ANSI code page (the export then
+// pushes "error").
 std::wstring ToWide(const TextT& text);
 // And back; nothing when the ANSI code page cannot hold a character of it exactly.
 std::optional<TextT> FromWide(const std::wstring& text);
+
+// Pushes a path the installer can hold, or "" when the ANSI code page cannot spell it
+// exactly or it does not fit in one entry: either way the installer would otherwise work
+// on another path.
+void PushPath(NsisStack& stack, const std::wstring& path);
 
 }  // namespace installer_helper
 

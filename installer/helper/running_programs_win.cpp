@@ -1,9 +1,14 @@
 #include "running_programs_win.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
+#include <wtsapi32.h>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/unique_resource_win.h"
+#include "listed_processes.h"
 #include "path_win.h"
 #include "resources/resource.h"
 
@@ -49,42 +54,61 @@ std::vector<HWND> DialogsOf(ProcessId id) {
 // The main dialog holds the status line; the message boxes share its class and caption.
 bool IsMainDialog(HWND dialog) { return GetDlgItem(dialog, IDC_STATUS) != nullptr; }
 
-// A process whose session cannot be read counts as this session's: it is asked and
-// waited for, so that a copy in use is never taken for one that can be ignored.
-bool InOtherSession(DWORD id, DWORD ownSession) {
-  DWORD session = 0;
-  return ProcessIdToSessionId(id, &session) && session != ownSession;
+// The list's buffer, freed as WTSEnumerateProcessesW requires.
+struct WtsMemoryTraits {
+  using Type = WTS_PROCESS_INFOW*;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type memory) { WTSFreeMemory(memory); }
+};
+using UniqueProcessList = UniqueResource<WtsMemoryTraits>;
+
+// The name every copy's executable has (the installer puts it there).
+bool IsProgramName(const wchar_t* name) {
+  return name != nullptr && CompareStringOrdinal(name, -1, L"Quillory.exe", -1, TRUE) == CSTR_EQUAL;
+}
+
+// Opened afresh: an id of the list may belong to a process that has since ended.
+// OpenProcess fails with ERROR_INVALID_PARAMETER for an id no process has.
+ImageCheck CheckImage(ProcessId id, const std::vector<std::wstring>& images) {
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id));
+  if (!process) return GetLastError() == ERROR_INVALID_PARAMETER ? ImageCheck::Gone : ImageCheck::Unreadable;
+  const DWORD waited = WaitForSingleObject(process.Get(), 0);
+  if (waited == WAIT_OBJECT_0) return ImageCheck::Gone;
+  if (waited != WAIT_TIMEOUT) return ImageCheck::Unreadable;
+  const std::wstring image = NormalisedPath(ImagePath(process.Get()));
+  if (image.empty()) return ImageCheck::Unreadable;
+  for (const std::wstring& wanted : images) {
+    if (SamePath(image, wanted)) return ImageCheck::Ours;
+  }
+  return ImageCheck::NotOurs;
 }
 
 }  // namespace
 
+// Sessions come from the list itself: ProcessIdToSessionId needs PROCESS_QUERY_INFORMATION
+// on the process (Remarks), which another user's process may refuse. Without
+// administrator rights the list holds only this user's processes (Remarks), which is all
+// a per-user installation's folder can run.
+// https://learn.microsoft.com/windows/win32/api/wtsapi32/nf-wtsapi32-wtsenumerateprocessesw
 FoundPrograms QuilloryProcesses::Find() {
-  FoundPrograms found;
-  DWORD ownSession = 0;
-  const bool ownKnown = ProcessIdToSessionId(GetCurrentProcessId(), &ownSession) != FALSE;
-  // CreateToolhelp32Snapshot fails with INVALID_HANDLE_VALUE, not the owner's null.
-  const HANDLE taken = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (taken == INVALID_HANDLE_VALUE) return found;
-  UniqueHandle snapshot(taken);
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
-    // Opened afresh: an id in the snapshot may belong to a process that has since ended.
-    UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-    if (!process || WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT) continue;
-    const std::wstring image = NormalisedPath(ImagePath(process.Get()));
-    for (const std::wstring& wanted : images_) {
-      if (!image.empty() && SamePath(image, wanted)) {
-        if (ownKnown && InOtherSession(entry.th32ProcessID, ownSession)) {
-          found.elsewhere = true;
-        } else {
-          found.here.push_back(entry.th32ProcessID);
-        }
-        break;
-      }
-    }
+  WTS_PROCESS_INFOW* taken = nullptr;
+  DWORD count = 0;
+  if (!WTSEnumerateProcessesW(WTS_CURRENT_SERVER_HANDLE, 0, 1, &taken, &count)) {
+    FoundPrograms unknown;
+    unknown.unknownHere = true;
+    return unknown;
   }
-  return found;
+  UniqueProcessList list(taken);
+  std::vector<ListedProcess> listed;
+  listed.reserve(count);
+  for (DWORD i = 0; i < count; ++i) {
+    listed.push_back({taken[i].ProcessId, IsProgramName(taken[i].pProcessName), taken[i].SessionId});
+  }
+  // This process's own session: the right to query itself is always held.
+  DWORD own = 0;
+  std::optional<unsigned long> ownSession;
+  if (ProcessIdToSessionId(GetCurrentProcessId(), &own)) ownSession = own;
+  return SortListedProcesses(listed, ownSession, [this](ProcessId id) { return CheckImage(id, images_); });
 }
 
 bool QuilloryProcesses::AskToExit(ProcessId id) {

@@ -1,7 +1,8 @@
-// The running copies of Quillory, found by the path of their executable among all the
-// processes this user may query (not by window: a window is found only on the caller's own
-// desktop), and asked to exit through their main dialog. Those of another session are
-// only counted.
+// The running copies of Quillory, found in the system's process list by image name and
+// session, then by the path of their executable (not by window: a window is found only on
+// the caller's own desktop), and asked to exit through their main dialog. Those of another
+// session are only counted, never opened; one of this session that cannot be read counts
+// as running.
 #pragma once
 
 #include <string>

@@ -30,8 +30,42 @@ TEST(ToCodePage, ExactOrNothing) {
     ASSERT_EQ(c.carried, bytes.has_value());
     if (bytes) {
       EXPECT_EQ(c.bytes, *bytes);
-      EXPECT_EQ(c.text, FromCodePage(*bytes, c.codePage)) << "and back";
+      EXPECT_EQ(c.text, FromCodePage(*bytes, c.codePage).value_or(L"(refused)")) << "and back";
     }
+  }
+}
+
+// CP_ACP is the ANSI code page resolved: the same answers as the page named, and no
+// flag refused on the way (WC_ERR_INVALID_CHARS goes only with a page that allows it).
+TEST(ToCodePage, TheAnsiCodePageAnswersAsThePageItIs) {
+  const std::wstring texts[] = {L"C:\\Apps\\Quillory", L"Zo\u00eb", L"\u0141ukasz", L"C:\\\u8868",
+                                std::wstring(1, wchar_t(0xD800))};
+  for (const std::wstring& text : texts) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text.begin(), text.end())));
+    EXPECT_EQ(ToCodePage(text, GetACP()), ToCodePage(text, CP_ACP));
+  }
+  EXPECT_EQ(std::optional<std::string>("C:\\Apps"), ToCodePage(L"C:\\Apps", CP_ACP)) << "control: carried";
+}
+
+TEST(FromCodePage, BytesThePageDoesNotDefineAreRefused) {
+  struct Case {
+    const char* name;
+    UINT codePage;
+    std::string bytes;
+    std::optional<std::wstring> text;
+  };
+  const Case cases[] = {
+      {"932: a lead byte and its 0x5C trail byte", 932, "C:\\\x95\x5c", std::wstring(L"C:\\\u8868")},
+      {"932: a lead byte cut off its trail byte", 932, "C:\\\x95", std::nullopt},
+      {"UTF-8: whole", CP_UTF8, "\xc5\x81", std::wstring(L"\u0141")},
+      {"UTF-8: a sequence cut short", CP_UTF8, "a\xc5", std::nullopt},
+      {"UTF-8: an encoded surrogate", CP_UTF8, "\xed\xa0\x80", std::nullopt},
+      {"1252: every byte defined here", 1252, "Zo\xeb", std::wstring(L"Zo\u00eb")},
+      {"empty", 932, "", std::wstring()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.text, FromCodePage(c.bytes, c.codePage));
   }
 }
 

@@ -36,7 +36,9 @@ TEST(ArgumentsAfterProgramName, TheProgramNameEndsAtTheFirstBlankOutsideQuotes) 
 TEST(ElevatedRunWord, ExitCodeCancelledOrError) {
   EXPECT_EQ("0", ElevatedRunWord({ElevatedRunKind::Exited, 0}));
   EXPECT_EQ("3010", ElevatedRunWord({ElevatedRunKind::Exited, 3010}));
-  EXPECT_EQ("3221225477", ElevatedRunWord({ElevatedRunKind::Exited, 0xC0000005ul})) << "unsigned, as Windows keeps it";
+  EXPECT_EQ("-1073741819", ElevatedRunWord({ElevatedRunKind::Exited, 0xC0000005ul})) << "signed, as ExecWait stores it";
+  EXPECT_EQ("-1", ElevatedRunWord({ElevatedRunKind::Exited, 0xFFFFFFFFul}));
+  EXPECT_EQ("2147483647", ElevatedRunWord({ElevatedRunKind::Exited, 0x7FFFFFFFul}));
   EXPECT_EQ("cancelled", ElevatedRunWord({ElevatedRunKind::Cancelled, 1223}));
   EXPECT_EQ("error 2", ElevatedRunWord({ElevatedRunKind::Failed, 2}));
 }

@@ -75,11 +75,17 @@ bool AlreadyElevated(DWORD& error) {
   error = ERROR_SUCCESS;
   return true;
 }
+// An error unlike the refusal's 5, so that the case shows the token's own error passed on.
 bool TokenUnreadable(DWORD& error) {
-  error = ERROR_ACCESS_DENIED;
+  error = ERROR_INVALID_HANDLE;
   return false;
 }
 bool FirstRun() { return false; }
+// The installer's command line as Windows would hand it over, arguments written out below.
+LPWSTR WINAPI StandInCommandLine() {
+  static wchar_t line[] = L"\"C:\\Program Files\\Q\\setup.exe\"  /ALLUSERS\t/S _?=C:\\Program Files\\Q";
+  return line;
+}
 bool ReRun() { return true; }
 
 class ElevatedRunTest : public ::testing::Test {
@@ -90,7 +96,7 @@ class ElevatedRunTest : public ::testing::Test {
 TEST_F(ElevatedRunTest, RunsItsOwnImageWithItsOwnArgumentsAndPassesTheExitCodeOn) {
   shellCall.exitCode = 3010;
   shellCall.runMilliseconds = 300;
-  const ElevatedRun run = RunElevated(nullptr, {NotElevated, FirstRun, StandInShellExecute});
+  const ElevatedRun run = RunElevated(nullptr, {NotElevated, FirstRun, StandInCommandLine, StandInShellExecute});
   EXPECT_EQ(ElevatedRunKind::Exited, run.kind);
   EXPECT_EQ(3010u, run.code);
   EXPECT_EQ(1, shellCall.calls);
@@ -98,9 +104,8 @@ TEST_F(ElevatedRunTest, RunsItsOwnImageWithItsOwnArgumentsAndPassesTheExitCodeOn
   wchar_t image[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, image, MAX_PATH);
   EXPECT_EQ(image, shellCall.file);
-  EXPECT_EQ(AsWide(ArgumentsAfterProgramName(AsU16(GetCommandLineW()))), shellCall.parameters);
-  EXPECT_FALSE(shellCall.parameters.empty()) << "ctest passes the test's own --gtest_filter";
-  EXPECT_EQ(static_cast<ULONG>(SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC), shellCall.mask);
+  EXPECT_EQ(L"/ALLUSERS\t/S _?=C:\\Program Files\\Q", shellCall.parameters);
+  EXPECT_EQ(static_cast<ULONG>(SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI), shellCall.mask);
   // The process handle is closed once the exit code is read.
   DWORD flags = 0;
   EXPECT_FALSE(GetHandleInformation(shellCall.started, &flags));
@@ -124,14 +129,14 @@ TEST_F(ElevatedRunTest, RefusalsAndFailures) {
        ElevatedRunKind::Failed, ERROR_ACCESS_DENIED, 0},
       {"the re-run left unelevated: never launched again", NotElevated, ReRun, ERROR_SUCCESS, ElevatedRunKind::Failed,
        ERROR_ACCESS_DENIED, 0},
-      {"the token cannot be read: never launched", TokenUnreadable, FirstRun, ERROR_SUCCESS, ElevatedRunKind::Failed,
-       ERROR_ACCESS_DENIED, 0},
+      {"the token cannot be read: never launched, its error passed on", TokenUnreadable, FirstRun, ERROR_SUCCESS,
+       ElevatedRunKind::Failed, ERROR_INVALID_HANDLE, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     shellCall = ShellCall{};
     shellCall.error = c.shellError;
-    const ElevatedRun run = RunElevated(nullptr, {c.isElevated, c.startedBySameImage, StandInShellExecute});
+    const ElevatedRun run = RunElevated(nullptr, {c.isElevated, c.startedBySameImage, StandInCommandLine, StandInShellExecute});
     EXPECT_EQ(c.kind, run.kind);
     EXPECT_EQ(c.code, run.code);
     EXPECT_EQ(c.shellCalls, shellCall.calls);
@@ -144,7 +149,8 @@ LRESULT CALLBACK PlainWindow(HWND window, UINT message, WPARAM w, LPARAM l) {
 
 // With the installer's window, messages sent to it are answered during the wait (as the
 // system's hung-window check sends them); without serving them it would turn "Not
-// Responding" while the elevated copy runs.
+// Responding" while the elevated copy runs. The window is disabled meanwhile, so that it
+// takes no input, and enabled again after.
 TEST_F(ElevatedRunTest, TheParentWindowKeepsAnsweringWhileItWaits) {
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = PlainWindow;
@@ -156,19 +162,24 @@ TEST_F(ElevatedRunTest, TheParentWindowKeepsAnsweringWhileItWaits) {
   ASSERT_NE(nullptr, parent);
   shellCall.exitCode = 0;
   shellCall.runMilliseconds = 2000;
+  ASSERT_TRUE(IsWindowEnabled(parent)) << "control: enabled before";
   std::atomic<int> answered{0};
+  std::atomic<bool> enabledDuring{true};
   std::thread asker([&] {
     Sleep(500);
+    enabledDuring = IsWindowEnabled(parent) != FALSE;
     DWORD_PTR result = 0;
     for (int i = 0; i < 3; ++i) {
       if (SendMessageTimeoutW(parent, WM_NULL, 0, 0, SMTO_BLOCK, 400, &result) != 0) ++answered;
     }
   });
-  const ElevatedRun run = RunElevated(parent, {NotElevated, FirstRun, StandInShellExecute});
+  const ElevatedRun run = RunElevated(parent, {NotElevated, FirstRun, StandInCommandLine, StandInShellExecute});
   asker.join();
   EXPECT_EQ(ElevatedRunKind::Exited, run.kind);
   EXPECT_EQ(parent, shellCall.window);
   EXPECT_EQ(3, answered.load());
+  EXPECT_FALSE(enabledDuring.load());
+  EXPECT_TRUE(IsWindowEnabled(parent));
   DestroyWindow(parent);
 }
 

@@ -19,6 +19,7 @@ class FakePrograms final : public RunningPrograms {
     unsigned windowFromSlice;   // AskToExit fails before this slice (still starting)
     unsigned endsSlicesAfterAsk;  // ends this many slices after it was asked; 0: never
     bool otherSession = false;    // runs in another session: found there, never asked
+    bool unreadable = false;      // this session's, but cannot be opened: found unknown, never asked
   };
   explicit FakePrograms(std::vector<Program> programs) : programs_(std::move(programs)) {}
 
@@ -31,14 +32,17 @@ class FakePrograms final : public RunningPrograms {
       if (ended) continue;
       if (p.otherSession) {
         found.elsewhere = true;
+      } else if (p.unreadable) {
+        found.unknownHere = true;
       } else {
         found.here.push_back(p.id);
       }
     }
     return found;
   }
-  // A copy of another session is found only as "elsewhere", so it is never asked; were
-  // it asked, it would end like any other and the test would see it.
+  // A copy of another session is found only as "elsewhere", one that cannot be read only
+  // as unknown, so neither is asked; were one asked, it would end like any other and the
+  // test would see it.
   bool AskToExit(ProcessId id) override {
     for (const Program& p : programs_) {
       if (p.id != id || slice_ < p.windowFromSlice) continue;
@@ -82,6 +86,11 @@ TEST(EndRunningPrograms, OutcomeAndWaitPerCase) {
       {"this session's copy ends, another session's stays", {{7, 0, 2}, {9, 0, 1, true}}, EndOutcome::Elsewhere, 500},
       {"this session's copy never ends: still running whatever runs elsewhere", {{7, 0, 0}, {9, 0, 1, true}},
        EndOutcome::StillRunning, 10000},
+      {"a copy that cannot be read: running, never none", {{5, 0, 1, false, true}}, EndOutcome::StillRunning, 10000},
+      {"one that cannot be read beside another session's", {{5, 0, 1, false, true}, {9, 0, 1, true}},
+       EndOutcome::StillRunning, 10000},
+      {"one that cannot be read outlasts a copy that ends", {{7, 0, 1}, {5, 0, 1, false, true}},
+       EndOutcome::StillRunning, 10000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,6 +116,14 @@ TEST(EndRunningPrograms, ACopyOfAnotherSessionIsNeverAskedNorAnswered) {
   EXPECT_EQ(1, programs.asks_[7]) << "control: this session's copy is asked";
   EXPECT_EQ(0u, programs.asks_.count(9));
   EXPECT_EQ(0u, programs.answers_.count(9));
+}
+
+TEST(EndRunningPrograms, ACopyThatCannotBeReadIsNeverAsked) {
+  FakePrograms programs({{7, 0, 1}, {5, 0, 1, false, true}});
+  EXPECT_EQ(EndOutcome::StillRunning, EndRunningPrograms(programs, WaitBudget{250, 40}));
+  EXPECT_EQ(1, programs.asks_[7]) << "control: this session's readable copy is asked";
+  EXPECT_EQ(0u, programs.asks_.count(5));
+  EXPECT_EQ(0u, programs.answers_.count(5));
 }
 
 }  // namespace

@@ -56,7 +56,10 @@ TEST_P(HelperExports, NormalisePathSpellsAFolderOneWay) {
   for (const Case& c : cases) EXPECT_EQ(c.expected, Call("NormalisePath", {c.path})) << c.path;
 }
 
-// Where the shell puts per-user programs: by default %LOCALAPPDATA%\Programs.
+// Where the shell puts per-user programs: by default %LOCALAPPDATA%\Programs. Wine 8 does
+// not know FOLDERID_UserProgramFiles (E_INVALIDARG with and without KF_FLAG_DONT_VERIFY),
+// so this reaches only the fallback; the shell's own answer is taken in
+// known_folder_win_test.cpp, through a stand-in.
 TEST_P(HelperExports, UserProgramFilesIsTheUsersProgramsFolder) {
   wchar_t local[MAX_PATH] = {};
   ASSERT_NE(0u, GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH));

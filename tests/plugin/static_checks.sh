@@ -77,7 +77,7 @@ else
   [ -z "$missing" ] && pass "the installer calls only exports the helper has" ||
     fail "the installer calls only exports the helper has" "$missing"
   foreign=$($objdump -p "$helper" | awk '/DLL Name:/ {print tolower($3)}' |
-            grep -vE '^(kernel32|advapi32|user32|shell32|ole32|msvcrt)\.dll$' | tr '\n' ' ')
+            grep -vE '^(kernel32|advapi32|user32|shell32|ole32|wtsapi32|msvcrt)\.dll$' | tr '\n' ' ')
   [ -z "$foreign" ] && pass "installer helper needs only system DLLs" || fail "installer helper needs only system DLLs" "$foreign"
 fi
 
