@@ -1,8 +1,7 @@
 ; Quillory's installer and uninstaller: for one user by default, without elevation; for all
 ; users with /ALLUSERS, elevated. The Windows work is QuilloryInstallerHelper's (installer/helper).
-; makensis -DARCH=x86-ansi (shipped)|amd64-unicode (the tests') -DPLUGIN_DIR=<both plug-ins>
-;   -DQUILLORY_EXE=<Quillory.exe> -DVERSION=<version> -DOUT_FILE=<setup.exe>
-;   [-DSIGN_COMMAND=<signs the file named after it>] quillory.nsi    (installer/CMakeLists.txt)
+; makensis -DARCH=x86-ansi (shipped)|amd64-unicode (the tests') -DPLUGIN_DIR=<both plug-ins> -DVERSION=<v>
+;   -DQUILLORY_EXE=<Quillory.exe> -DOUT_FILE=<setup.exe> [-DSIGN_COMMAND=<signs the file named after it>]
 
 !ifndef ARCH | PLUGIN_DIR | QUILLORY_EXE | OUT_FILE | VERSION
   !error "ARCH, PLUGIN_DIR, QUILLORY_EXE, OUT_FILE and VERSION must be defined"
@@ -118,19 +117,19 @@ VIAddVersionKey "LegalCopyright" "Corvanta"
     SetShellVarContext all
   ${EndIf}
 !macroend
-; Each Quillory of this folder or the last one's asked to exit, waited for (bounded); $R0:
-; "none", "ended" or "running". One in another session cannot be asked: for all users (as
-; SYSTEM every user's is elsewhere) it is still running; for one user refused.
+; Each Quillory of this folder or the last one's asked to exit, waited for (bounded); $R0: "none",
+; "ended", "running" or, for all users only (as SYSTEM all are), "elsewhere": in another session.
 !macro END_QUILLORY
   QuilloryInstallerHelper::EndQuillory "$INSTDIR" "$PreviousDir"
   Pop $R0
   ${IfThen} $R0 == "ended" ${|} StrCpy $QuilloryWasRunning 1 ${|}
-  ${IfThen} "$R0$AllUsers" == "elsewhere1" ${|} StrCpy $R0 "running" ${|}
   ${If} $R0 == "elsewhere"
+  ${AndIf} $AllUsers != 1
     !insertmacro REFUSE "Quillory of $INSTDIR is running in another session of this computer (another user's, or yours signed in again), so nothing was changed. Exit Quillory there or sign that session out, then try again."
   ${ElseIf} $R0 != "none"
   ${AndIf} $R0 != "ended"
   ${AndIf} $R0 != "running"
+  ${AndIf} $R0 != "elsewhere"
     !insertmacro REFUSE "The programs running from $INSTDIR could not be listed, so nothing was changed."
   ${EndIf}
 !macroend
@@ -249,8 +248,8 @@ Section "Quillory"
   StrCpy $R8 ""
   Call CheckFolder
   SetOutPath "$INSTDIR"
-  ; Interactively the user may close Quillory and retry. Silently for all users, a program
-  ; that still runs is updated through the rename, its old file deleted at the restart;
+  ; Interactively the user may close Quillory and retry. Silently for all users, or in another
+  ; session, a program that still runs is updated through the rename, deleted at the restart;
   ; for one user that deletion cannot be scheduled, so the update is refused.
   ${Do}
     !insertmacro END_QUILLORY
@@ -352,6 +351,7 @@ FunctionEnd
 !macroend
 Section "Uninstall"
   !insertmacro END_QUILLORY
+  ${IfThen} $R0 == "elsewhere" ${|} StrCpy $R0 "running" ${|}
   ${If} $R0 == "running"
   ${AndIf} $AllUsers != 1
     !insertmacro REFUSE "Quillory is still running and could not be ended, so nothing was removed. Close Quillory, then remove it again."
