@@ -1,8 +1,7 @@
 ; Quillory's installer and uninstaller: for one user by default, without elevation; for all
 ; users with /ALLUSERS, elevated. The Windows work is QuilloryInstallerHelper's (installer/helper).
-; makensis -DARCH=x86-ansi (shipped)|amd64-unicode (the tests') -DPLUGIN_DIR=<both plug-ins>
-;   -DQUILLORY_EXE=<Quillory.exe> -DVERSION=<version> -DOUT_FILE=<setup.exe>
-;   [-DSIGN_COMMAND=<signs the file named after it>] quillory.nsi    (installer/CMakeLists.txt)
+; makensis -DARCH=x86-ansi (shipped)|amd64-unicode (the tests') -DPLUGIN_DIR=<both plug-ins> -DVERSION=<v>
+;   -DQUILLORY_EXE=<Quillory.exe> -DOUT_FILE=<setup.exe> [-DSIGN_COMMAND=<signs the file named after it>]
 
 !ifndef ARCH | PLUGIN_DIR | QUILLORY_EXE | OUT_FILE | VERSION
   !error "ARCH, PLUGIN_DIR, QUILLORY_EXE, OUT_FILE and VERSION must be defined"
@@ -12,7 +11,6 @@
 !if "${PROGRAM_VERSION_1}.${PROGRAM_VERSION_2}.${PROGRAM_VERSION_3}" != "${VERSION}"
   !error "Quillory.exe is version ${PROGRAM_VERSION_1}.${PROGRAM_VERSION_2}.${PROGRAM_VERSION_3}, the installer ${VERSION}"
 !endif
-
 !if "${ARCH}" == "amd64-unicode"
   Unicode true
   Target amd64-unicode
@@ -35,9 +33,9 @@
 !define INSTALL_FAILED 2  ; exit code of a refused or failed run
 !define ERROR_SUCCESS_REBOOT_REQUIRED 3010  ; work left for the next restart (Windows' code)
 !define REPORT_REFERENCE "$WINDIR"  ; the Windows folder dates the system installation
-; In the temporary folder, where a copy of Uninstall.exe runs that can delete the original.
+; In the caller's %LOCALAPPDATA% (never the shared temporary folder, which any user may
+; write for SYSTEM), a copy of Uninstall.exe that can delete the original. Not the data folder.
 !define UNINSTALL_COPY "Quillory-uninstall"
-
 Name "Quillory"
 Caption "Quillory Setup"
 UninstallCaption "Quillory Uninstall"
@@ -54,13 +52,11 @@ SetDateSave off  ; reproducible: no file times stored
   !uninstfinalize `${SIGN_COMMAND} "%1"` = 0
   !finalize `${SIGN_COMMAND} "%1"` = 0
 !endif
-
 Var AllUsers            ; 1 with /ALLUSERS: Program Files, HKLM, the common Start menu
 Var ModeSwitch          ; " /ALLUSERS" with /ALLUSERS, else empty, for the uninstaller
 Var QuilloryWasRunning  ; 1 when a running Quillory was asked to exit
 Var PreviousDir         ; the last installation's folder in this mode, else empty
 Var AtRestart           ; "restart" for all users: a file in use may go at the restart; else "now"
-
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start Quillory"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartQuillory
@@ -72,7 +68,6 @@ Var AtRestart           ; "restart" for all users: a file in use may go at the r
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
-
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "Quillory"
 VIAddVersionKey "CompanyName" "Corvanta"
@@ -80,27 +75,26 @@ VIAddVersionKey "FileDescription" "Quillory Setup"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "Corvanta"
-
 ; Ends the run as refused with TEXT, before anything has changed.
 !macro REFUSE TEXT
   MessageBox MB_OK|MB_ICONSTOP "${TEXT}" /SD IDOK
   SetErrorLevel ${INSTALL_FAILED}
   Quit
 !macroend
-
 ; The mode: $AllUsers, the shell folders and SHCTX follow it. Only the exact /ALLUSERS counts
-; (GetOptions also finds /ALLUSERSX). Without an administrator's token an interactive run
-; asks for elevation and ends with that run's exit code; a silent one is refused.
+; (GetOptions also finds /ALLUSERSX: refused). Without an administrator's token an interactive
+; run asks for elevation and ends with that run's exit code; a silent one is refused.
 !macro CHOOSE_MODE
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/ALLUSERS" $R1
   ${If} ${Errors}
-  ${OrIf} $R1 != ""
     ; Scheduling a deletion at the restart needs an administrator's token (MoveFileEx,
     ; MOVEFILE_DELAY_UNTIL_REBOOT, Remarks), so for one user nothing is ever left for it.
     StrCpy $AtRestart "now"
     SetShellVarContext current
+  ${ElseIf} $R1 != ""
+    !insertmacro REFUSE "Unknown switch /ALLUSERS$R1: use /ALLUSERS alone to install or remove Quillory for all users."
   ${Else}
     UserInfo::GetAccountType
     Pop $R1
@@ -110,7 +104,7 @@ VIAddVersionKey "LegalCopyright" "Corvanta"
         Pop $R1
         ${IfThen} $R1 == "cancelled" ${|} StrCpy $R1 ${INSTALL_FAILED} ${|}  ; the user said no
         IntOp $R2 $R1 + 0
-        ${If} "$R2" == "$R1"  ; the elevated run's exit code, else "error <n>"
+        ${If} "$R2" == "$R1"  ; the elevated run's exit code (signed, as ExecWait's), else "error <n>"
           SetErrorLevel $R1
           Quit
         ${EndIf}
@@ -123,22 +117,22 @@ VIAddVersionKey "LegalCopyright" "Corvanta"
     SetShellVarContext all
   ${EndIf}
 !macroend
-
-; Each Quillory of this folder or the last one's asked to exit, waited for (bounded); $R0:
-; "none", "ended" or "running". One in another session cannot be asked: refused.
+; Each Quillory of this folder or the last one's asked to exit, waited for (bounded); $R0: "none",
+; "ended", "running" or, for all users only (as SYSTEM all are), "elsewhere": in another session.
 !macro END_QUILLORY
   QuilloryInstallerHelper::EndQuillory "$INSTDIR" "$PreviousDir"
   Pop $R0
   ${IfThen} $R0 == "ended" ${|} StrCpy $QuilloryWasRunning 1 ${|}
   ${If} $R0 == "elsewhere"
-    !insertmacro REFUSE "Quillory of $INSTDIR is running for another user who is signed in to this computer, so nothing was changed. Ask them to exit Quillory or to sign out, then try again."
+  ${AndIf} $AllUsers != 1
+    !insertmacro REFUSE "Quillory of $INSTDIR is running in another session of this computer (another user's, or yours signed in again), so nothing was changed. Exit Quillory there or sign that session out, then try again."
   ${ElseIf} $R0 != "none"
   ${AndIf} $R0 != "ended"
   ${AndIf} $R0 != "running"
+  ${AndIf} $R0 != "elsewhere"
     !insertmacro REFUSE "The programs running from $INSTDIR could not be listed, so nothing was changed."
   ${EndIf}
 !macroend
-
 ; VAR spelled the one full way: no "/", ".." or trailing "\" (installer/helper/path_win.h);
 ; a path that this installer's character set cannot hold is refused.
 !macro NORMALISE VAR
@@ -150,7 +144,6 @@ VIAddVersionKey "LegalCopyright" "Corvanta"
     !insertmacro REFUSE "The folder $R9 cannot be used: its name cannot be spelled in full, or holds characters that this installer cannot write. Choose another folder."
   ${EndIf}
 !macroend
-
 Function .onInit
   !insertmacro CHOOSE_MODE
   ; The other mode's installation: the two never hold Quillory at once.
@@ -180,6 +173,7 @@ Function .onInit
       StrCpy $R2 "$LOCALAPPDATA\Programs"
     ${EndIf}
     StrCpy $INSTDIR "$R2\Quillory"
+    ${IfNotThen} ${Silent} ${|} StrCpy $R8 "page" ${|}  ; a default with % is changed on the page
   ${EndIf}
   Call CheckFolder
 FunctionEnd
@@ -193,9 +187,15 @@ Function CheckFolder
   Call QuietUninstallCommand
   StrLen $R4 $R0
   IntOp $R4 $R4 + 1  ; a command cut at NSIS's string size fills it
+  ReadEnvStr $R6 LOCALAPPDATA  ; never the uninstaller copy's folder (it is emptied)
+  StrCpy $R6 "$R6\${UNINSTALL_COPY}\"
+  StrLen $R7 $R6
+  StrCpy $R7 "$INSTDIR\" $R7
   ${If} $R5 != $INSTDIR
   ${OrIf} $R4 >= ${NSIS_MAX_STRLEN}
-    !insertmacro REFUSE "Quillory cannot be installed into $INSTDIR: its silent uninstall command cannot carry this folder (a name with %, or too long a path). Choose another folder."
+  ${OrIf} $R7 == $R6
+  ${AndIf} $R8 != "page"
+    !insertmacro REFUSE "Quillory cannot be installed into $INSTDIR: its silent uninstall command cannot carry this folder (a name with %, too long a path, or the uninstaller's own folder). Choose another folder."
   ${EndIf}
   ${If} $PreviousDir != ""
   ${AndIf} ${FileExists} "$PreviousDir\Quillory.exe"
@@ -213,7 +213,6 @@ FunctionEnd
 Function SkipDirectoryOnUpdate  ; in a page's pre function, Abort skips it (NSIS manual, "Page")
   ${IfThen} $PreviousDir != "" ${|} Abort ${|}
 FunctionEnd
-
 ; The program is started for one user only: elevated, it would run with the wrong account.
 Function OfferStartForOneUserOnly
   ${If} $AllUsers == 1
@@ -224,7 +223,6 @@ FunctionEnd
 Function StartQuillory
   ${IfThen} $AllUsers != 1 ${|} Exec `"$INSTDIR\Quillory.exe"` ${|}
 FunctionEnd
-
 ; Ends the installation as failed: the new files deleted, nothing after (the entry) written.
 !macro FAIL_INSTALL TEXT
   Delete "$INSTDIR\*.exe.new"
@@ -232,26 +230,26 @@ FunctionEnd
   SetErrorLevel ${INSTALL_FAILED}
   Abort "${TEXT}"
 !macroend
-
 ; The silent uninstall: the caller waits for cmd, a system program outside the folder,
 ; which runs a copy of Uninstall.exe from the temporary folder (NSIS keeps a running
 ; uninstaller's own file open, so only a copy can delete it and the folder), deletes the
 ; copy once it has ended, and exits with the copy's exit code. Microsoft's "cmd" page:
 ; /d no AutoRun, /e:on extensions, /v:off no "!" expansion, /s drops only the outer quotes.
-; %TEMP% comes first on the line: cmd pairs the percent signs from the left. The folder
+; %LOCALAPPDATA% comes first on the line: cmd pairs the percent signs from the left. The folder
 ; reaches _?= (last, unquoted: NSIS manual, "Uninstaller") through FOR's variable, which
 ; cmd puts in after it has read & ^ ( ); 0, 1, 2 and 3010 pass through, anything else is 2.
 Function QuietUninstallCommand  ; -> $R0
   StrCpy $R1 'rd /s /q "${UNINSTALL_COPY}"'
   StrCpy $R2 "if errorlevel 3011 ($R1 & exit 2) else if errorlevel 3010 ($R1 & exit 3010) else if errorlevel 2 ($R1 & exit 2) else if errorlevel 1 ($R1 & exit 1) else if errorlevel 0 ($R1 & exit 0) else ($R1 & exit 2)"
-  StrCpy $R0 `"$SYSDIR\cmd.exe" /d /e:on /v:off /s /c "cd /d "%TEMP%" && for %i in ("$INSTDIR") do ($R1 2>nul & mkdir "${UNINSTALL_COPY}" && copy /b /y "$INSTDIR\Uninstall.exe" "${UNINSTALL_COPY}" >nul && ("${UNINSTALL_COPY}\Uninstall.exe"$ModeSwitch /S _?=%~i& $R2) & $R1 2>nul & exit 2) & exit 2"`
+  StrCpy $R0 `"$SYSDIR\cmd.exe" /d /e:on /v:off /s /c "cd /d "%LOCALAPPDATA%" && for %i in ("$INSTDIR") do ($R1 2>nul & mkdir "${UNINSTALL_COPY}" && copy /b /y "$INSTDIR\Uninstall.exe" "${UNINSTALL_COPY}" >nul && ("${UNINSTALL_COPY}\Uninstall.exe"$ModeSwitch /S _?=%~i& $R2) & $R1 2>nul & exit 2) & exit 2"`
 FunctionEnd
 
 Section "Quillory"
+  StrCpy $R8 ""
   Call CheckFolder
   SetOutPath "$INSTDIR"
-  ; Interactively the user may close Quillory and retry. Silently for all users, a program
-  ; that still runs is updated through the rename, its old file deleted at the restart;
+  ; Interactively the user may close Quillory and retry. Silently for all users, or in another
+  ; session, a program that still runs is updated through the rename, deleted at the restart;
   ; for one user that deletion cannot be scheduled, so the update is refused.
   ${Do}
     !insertmacro END_QUILLORY
@@ -312,7 +310,7 @@ Section "Quillory"
 SectionEnd
 
 ; Run from the program folder (UninstallString, _?= in place) the uninstaller cannot delete
-; its own file: interactively it starts a copy in the temporary folder and ends (nobody
+; its own file: interactively it starts a copy in %LOCALAPPDATA% and ends (nobody
 ; waits); silently it is refused, as it cannot finish. QuietUninstallString runs a copy.
 Function un.onInit
   !insertmacro CHOOSE_MODE
@@ -323,19 +321,22 @@ Function un.onInit
     ${If} ${Silent}
       !insertmacro REFUSE "Uninstall.exe cannot remove itself from $INSTDIR. Run the command that the uninstall entry names as QuietUninstallString."
     ${EndIf}
-    RMDir /r "$TEMP\${UNINSTALL_COPY}"  ; an earlier copy, once it has ended
-    SetOutPath "$TEMP\${UNINSTALL_COPY}"  ; the copy's working folder: never the program folder
     ClearErrors
-    CopyFiles /SILENT "$EXEPATH" "$TEMP\${UNINSTALL_COPY}"
-    ${IfNotThen} ${Errors} ${|} Exec `"$TEMP\${UNINSTALL_COPY}\Uninstall.exe"$ModeSwitch _?=$INSTDIR` ${|}
+    ReadEnvStr $R2 LOCALAPPDATA  ; the caller's own, as in QuietUninstallCommand
+    StrCpy $R2 "$R2\${UNINSTALL_COPY}"
+    ${IfNot} ${Errors}
+      RMDir /r "$R2"  ; an earlier copy, once it has ended
+      SetOutPath "$R2"  ; the copy's working folder: never the program folder
+      CopyFiles /SILENT "$EXEPATH" "$R2"
+    ${EndIf}
+    ${IfNotThen} ${Errors} ${|} Exec `"$R2\Uninstall.exe"$ModeSwitch _?=$INSTDIR` ${|}
     ${If} ${Errors}
-      !insertmacro REFUSE "Uninstall.exe could not be copied to $TEMP\${UNINSTALL_COPY} and started from there, so nothing was removed."
+      !insertmacro REFUSE "Uninstall.exe could not be copied to $R2 and started from there, so nothing was removed."
     ${EndIf}
     SetErrorLevel 0  ; a Quit in .onInit otherwise ends with 2
     Quit
   ${EndIf}
 FunctionEnd
-
 ; FILE removed now, else (all users only) at the next restart (helper/file_replacement.h);
 ; one still there ends the uninstallation, Uninstall.exe and the entry kept for another try.
 !macro UN_REMOVE FILE
@@ -348,9 +349,9 @@ FunctionEnd
     !insertmacro REFUSE "${FILE} is in use and could not be removed. Close every program that uses it, then remove Quillory again."
   ${EndIf}
 !macroend
-
 Section "Uninstall"
   !insertmacro END_QUILLORY
+  ${IfThen} $R0 == "elsewhere" ${|} StrCpy $R0 "running" ${|}
   ${If} $R0 == "running"
   ${AndIf} $AllUsers != 1
     !insertmacro REFUSE "Quillory is still running and could not be ended, so nothing was removed. Close Quillory, then remove it again."
@@ -377,16 +378,16 @@ Section "Uninstall"
   ${EndIf}
   ${IfThen} ${FileExists} "$LOCALAPPDATA\Quillory\*.*" ${|} DetailPrint "$LOCALAPPDATA\Quillory was left: remove it when Quillory no longer runs." ${|}
   ${IfThen} $AllUsers == 1 ${|} SetShellVarContext all ${|}
-  ; This copy runs from the temporary folder, so Uninstall.exe goes now like any file.
+  ; This copy runs from its own folder, so Uninstall.exe goes now like any file.
   !insertmacro UN_REMOVE "$INSTDIR\Uninstall.exe"
-  ; NSIS sets its restart flag for /REBOOTOK whether or not the deletion could be
-  ; scheduled, so /REBOOTOK only for all users, where the token may schedule it.
-  ${If} $AllUsers == 1
+  ; NSIS sets its restart flag for /REBOOTOK whether or not the folder can ever go, so only
+  ; when our own files wait for the restart; else a folder still there holds foreign files.
+  ${If} ${RebootFlag}
     RMDir /REBOOTOK "$INSTDIR"
   ${Else}
     RMDir "$INSTDIR"
+    ${IfThen} ${FileExists} "$INSTDIR\*.*" ${|} DetailPrint "$INSTDIR was left: it holds files that Quillory did not install." ${|}
   ${EndIf}
-  ${IfThen} ${FileExists} "$INSTDIR\*.*" ${|} DetailPrint "$INSTDIR was left: it holds files that Quillory did not install." ${|}
   Delete "$SMPROGRAMS\Quillory\Quillory.lnk"
   RMDir "$SMPROGRAMS\Quillory"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"

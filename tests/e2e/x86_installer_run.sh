@@ -82,8 +82,9 @@ uninstall_processes() {
     echo "$pid $({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null)"
   done
 }
+# The temporary folder's names and the uninstaller copy's folder in %LOCALAPPDATA%.
 temp_dir="$drive_c/users/$(id -un)/Temp"
-temp_names() { (cd "$temp_dir" && find . -mindepth 1 | sort); }
+temp_names() { { (cd "$temp_dir" && find . -mindepth 1); find "$local_appdata/Quillory-uninstall" 2>/dev/null; } | sort; }
 
 # Everything named for Quillory on drive C, outside Windows' own and temporary folders.
 quillory_files() {
@@ -139,8 +140,8 @@ install_run() {
   wine64_run reg add "$run_key" /v Quillory /t REG_SZ /d "\"$program_dir_win\\Quillory.exe\"" /f
 
   # The uninstall as the entry's QuietUninstallString starts it, verbatim: it returns when
-  # the removal is done (cmd waits for the uninstaller's copy in the temporary folder and
-  # deletes it), with 0; nothing of it runs on or stays in the temporary folder.
+  # the removal is done (cmd waits for the uninstaller's copy in %LOCALAPPDATA% and deletes
+  # it), with 0; nothing of it runs on or stays there or in the temporary folder.
   local quiet temp_before running
   quiet=$(reg_value "$key" QuietUninstallString $view)
   temp_before=$(temp_names)
@@ -203,6 +204,9 @@ wait "$lingering" 2>/dev/null
 touch "$temp_dir/planted.tmp"
 check "control: a file planted in the temporary folder is found" test "$(temp_names)" != "$temp_before"
 rm -f "$temp_dir/planted.tmp"
+mkdir "$local_appdata/Quillory-uninstall"
+check "control: a copy's folder left in %LOCALAPPDATA% is found" test "$(temp_names)" != "$temp_before"
+rmdir "$local_appdata/Quillory-uninstall"
 install_run user
 # Without administrator rights (Administrators for deny only in its token): refused.
 "$loader32" "$run_command_line" --as-standard-user "\"$("$root/cmake/wine-run.sh" winepath -w "$installer" 2>/dev/null |

@@ -76,9 +76,11 @@ uninstall_processes() {
 }
 no_uninstall_process() { [ -z "$(uninstall_processes)" ]; }
 some_uninstall_process() { ! no_uninstall_process; }
-# The temporary folder's names, to compare before and after an uninstall.
+# The temporary folder's names and those of the uninstaller copy's folder in %LOCALAPPDATA%,
+# to compare before and after an uninstall.
 temp_dir="$users_dir/Temp"
-temp_names() { (cd "$temp_dir" && find . -mindepth 1 | sort); }
+copy_dir="$local_appdata/Quillory-uninstall"
+temp_names() { { (cd "$temp_dir" && find . -mindepth 1); find "$copy_dir" 2>/dev/null; } | sort; }
 temp_unchanged() { [ "$(temp_names)" = "$1" ]; }
 # after_silent_uninstall LABEL TEMP_BEFORE: nothing of a silent uninstall that has returned
 # still runs or is left in the temporary folder.
@@ -283,7 +285,7 @@ check "refused in place: nothing left in the temporary folder (now: $(temp_names
 status=$?
 check "control: the interactive uninstall hands over to a copy and returns (0, got $status)" test "$status" -eq 0
 check "control: a copy that runs on is found" until_true 10 some_uninstall_process
-check "control: the copy runs from the temporary folder" until_true 10 bash -c "pgrep -f 'Temp.Quillory-uninstall.Uninstall\.exe' >/dev/null"
+check "control: the copy runs from %LOCALAPPDATA%" until_true 10 bash -c "pgrep -f 'Local.Quillory-uninstall.Uninstall\.exe' >/dev/null"
 check "control: the interactive copy leaves the program folder alone until asked" test -f "$program_dir/Uninstall.exe"
 for pid in $(uninstall_processes | cut -d' ' -f1); do kill "$pid" 2>/dev/null; done
 check "control: the copy ended" until_true 10 no_uninstall_process
@@ -423,8 +425,8 @@ check "the copy removed the user's programs folder" until_true 30 test ! -e "$us
 check "its entry removed" until_true 10 bash -c "! '$WINE' reg query '$uninstall_key' >/dev/null 2>&1"
 check "its copy's window closed, the copy ended" until_true 30 press_close
 check "interactive uninstall: nothing left for a restart" test -z "$(pending_renames)"
-check "interactive uninstall: only the copy left in the temporary folder (new: $(comm -13 <(echo "$temp_before") <(temp_names) | tr '\n' ' '))" \
-  test "$(comm -13 <(echo "$temp_before") <(temp_names) | tr '\n' ' ')" = "./Quillory-uninstall ./Quillory-uninstall/Uninstall.exe "
+check "interactive uninstall: only the copy left, in %LOCALAPPDATA% (new: $(comm -13 <(echo "$temp_before") <(temp_names) | tr '\n' ' '))" \
+  test "$(comm -13 <(echo "$temp_before") <(temp_names) | tr '\n' ' ')" = "$copy_dir $copy_dir/Uninstall.exe "
 
 # --- For all users (/ALLUSERS, started elevated): Program Files, the entry under HKLM,
 # the common Start menu; installing for the user is refused while it is there.
@@ -495,18 +497,26 @@ check "the common shortcut removed" test ! -e "$machine_shortcut"
 check "the running user's settings removed" bash -c "! '$WINE' reg query '$settings_key' >/dev/null 2>&1"
 # --- Interactive, /ALLUSERS, without an administrator's token (as Settings starts the
 # uninstall entry): the run hands over to the helper's elevated re-run and ends with its
-# exit code; "cancelled" (No at the prompt) ends with 2. The same script built with a
+# exit code, a crash's too; "cancelled" (No at the prompt) ends with 2; an unknown /ALLUSERS...
+# switch is refused without asking (a prefix match would ask once). The same script built with a
 # stand-in helper that answers as told; silently it is refused without asking.
 makensis -V1 -DARCH=amd64-unicode "-DPLUGIN_DIR=$helper_stub_dir" "-DQUILLORY_EXE=$quillory_exe" "-DVERSION=$version" \
   "-DOUT_FILE=$work/elevating-setup.exe" "$source_root/installer/quillory.nsi" >"$work/elevating-makensis.log" 2>&1
 check "installer with the stand-in helper built" test -s "$work/elevating-setup.exe"
 elevating_win=$("$WINE" winepath -w "$work/elevating-setup.exe" 2>/dev/null | tr -d '\r')
 calls="$(c_path run-elevated-calls.txt)"
-# answer | switches | expected exit code | calls to RunElevated
-while IFS='|' read -r -u 3 answer switches expected expected_calls; do
+# answer | switches | expected exit code | calls to RunElevated | the refused switch its box names
+while IFS='|' read -r -u 3 answer switches expected expected_calls refused; do
   rm -f "$calls"
   printf '%s\n' "$answer" >"$(c_path run-elevated-answer.txt)"
-  "$WINE" "$run_command_line" --as-standard-user "\"$elevating_win\" $switches" >/dev/null 2>&1
+  "$WINE" "$run_command_line" --as-standard-user "\"$elevating_win\" $switches" >/dev/null 2>&1 &
+  run_pid=$!
+  extra_pids+=("$run_pid")
+  if [ -n "$refused" ]; then
+    check "\"$switches\": the refusal names $refused, answered" "$WINE" "$window_tool" answer-message-box "Quillory Setup" \
+      "Unknown switch $refused: use /ALLUSERS alone to install or remove Quillory for all users." 1
+  fi
+  wait "$run_pid"
   status=$?
   made=$(grep -c called "$calls" 2>/dev/null)
   check "\"$switches\" as a standard user, elevated run answers \"$answer\": exit $expected (got $status), $expected_calls call(s) (got ${made:-0})" \
@@ -516,15 +526,38 @@ while IFS='|' read -r -u 3 answer switches expected expected_calls; do
 done 3<<'CASES'
 0|/ALLUSERS|0|1
 3010|/ALLUSERS|194|1
+-1073741819|/ALLUSERS|5|1
 cancelled|/ALLUSERS|2|1
 0|/S /ALLUSERS|2|0
-0|/ALLUSERSX /S|2|0
+0|/ALLUSERSX|2|0|/ALLUSERSX
+0|/ALLUSERSX /ALLUSERS|2|0|/ALLUSERSX
+0|/ALLUSERS=1|2|0|/ALLUSERS=1
 CASES
 
+# --- The uninstaller copy's folder is emptied by every uninstall: never a program folder,
+# nor inside one; a folder beside it whose name only begins the same is one like any other.
+local_win=$("$WINE" winepath -w "$local_appdata" 2>/dev/null | tr -d '\r')
+mkdir -p "$copy_dir"
+"$WINE" "$run_command_line" "\"$installer_win\" /S /D=$local_win\Quillory-uninstall\Sub" >/dev/null 2>&1
+status=$?
+check "a folder inside the uninstaller copy's folder refused (exit code 2, got $status)" \
+  test "$status" -eq 2 -a ! -e "$copy_dir/Sub"
+"$WINE" "$run_command_line" "\"$installer_win\" /S /D=$local_win\Quillory-uninstall" >/dev/null 2>&1
+status=$?
+check "the uninstaller copy's folder itself refused (exit code 2, got $status)" \
+  test "$status" -eq 2 -a ! -e "$copy_dir/Quillory.exe"
+rm -rf "$copy_dir"
+"$WINE" "$run_command_line" "\"$installer_win\" /S /D=$local_win\Quillory-uninstall2" >/dev/null 2>&1
+status=$?
+check "control: a folder beside it installed (exit code 0, got $status)" test "$status" -eq 0 -a -f "$copy_dir"2/Quillory.exe
+quiet_uninstall
+status=$?
+check "control: and uninstalled (exit code 0, got $status)" test "$status" -eq 0 -a ! -e "$copy_dir"2
+
 # --- Names that cmd treats specially: a program folder with blanks, "(x86)", "&", "^" and
-# "!", and the temporary folder of a user named "A&B" with "^", "(x86)", "!" and "%x%" in
-# it, which cmd reads in the silent uninstall's command line; a folder with "%" cannot be
-# carried there and is refused before anything is written.
+# "!", and the temporary and local application data folders of a user named "A&B" with "^",
+# "(x86)", "!" and "%x%" in them, which cmd reads in the silent uninstall's command line; a
+# folder with "%" cannot be carried there and is refused before anything is written.
 odd_temp_win='C:\users\A&B ^c (x86) !d 50%x%\Temp'
 odd_temp="$(c_path 'users/A&B ^c (x86) !d 50%x%/Temp')"
 mkdir -p "$odd_temp"
@@ -532,6 +565,13 @@ for name in TEMP TMP; do wine_run reg add 'HKCU\Environment' /v $name /t REG_SZ 
 /usr/lib/wine/wineserver -k 2>/dev/null; /usr/lib/wine/wineserver -w
 temp_dir=$odd_temp
 check "the temporary folder is the odd one" test "$("$WINE" cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')" = "$odd_temp_win"
+# Wine's boot writes the profile's folders into Volatile Environment, which wins over
+# Environment: set there, after the restart above.
+odd_local_win='C:\users\A&B ^c (x86) !d 50%x%\AppData\Local'
+mkdir -p "$(c_path 'users/A&B ^c (x86) !d 50%x%/AppData/Local')"
+wine_run reg add 'HKCU\Volatile Environment' /v LOCALAPPDATA /t REG_SZ /d "$odd_local_win" /f
+copy_dir="$(c_path 'users/A&B ^c (x86) !d 50%x%/AppData/Local')/Quillory-uninstall"
+check "%LOCALAPPDATA% is the odd one" test "$("$WINE" cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')" = "$odd_local_win"
 odd_dir_win='C:\Apps (x86)\A&B ^x !y Quillory'
 odd_dir="$(c_path 'Apps (x86)/A&B ^x !y Quillory')"
 "$WINE" "$run_command_line" "\"$installer_win\" /S /D=$odd_dir_win" >/dev/null 2>&1
