@@ -11,11 +11,15 @@
 
 namespace installer_helper {
 
+// As GetACP: replaceable in tests, as the ANSI code page is the system's and a test cannot
+// choose it (it may be UTF-8, 65001, where the system is set so).
+using AnsiCodePage = UINT(WINAPI*)();
+
 // `text` in `codePage` (CP_ACP or a real page, CP_UTF8 included); nothing when a
-// character has no exact form there.
-std::optional<std::string> ToCodePage(const std::wstring& text, UINT codePage);
+// character has no exact form there. CP_ACP is the page `ansiCodePage` names.
+std::optional<std::string> ToCodePage(const std::wstring& text, UINT codePage, AnsiCodePage ansiCodePage = GetACP);
 
 // `bytes` of `codePage` as UTF-16; nothing when they are not a valid text of that page.
-std::optional<std::wstring> FromCodePage(const std::string& bytes, UINT codePage);
+std::optional<std::wstring> FromCodePage(const std::string& bytes, UINT codePage, AnsiCodePage ansiCodePage = GetACP);
 
 }  // namespace installer_helper

@@ -6,15 +6,18 @@ namespace installer_helper {
 
 EndOutcome EndRunningPrograms(RunningPrograms& programs, WaitBudget budget) {
   std::vector<ProcessId> asked;
-  bool anyRan = false;
+  bool askable = false;
   for (unsigned slice = 0;; ++slice) {
     const FoundPrograms found = programs.Find();
+    if (found.listFailed) return EndOutcome::Unlisted;
     const std::vector<ProcessId>& running = found.here;
     if (running.empty() && !found.unknownHere) {
       if (found.elsewhere) return EndOutcome::Elsewhere;
-      return anyRan ? EndOutcome::Ended : EndOutcome::NoneRan;
+      return askable ? EndOutcome::Ended : EndOutcome::NoneRan;
     }
-    anyRan = true;
+    // Only a copy that could be asked makes "ended": one that cannot be read and goes
+    // away by itself was never ours to end.
+    if (!running.empty()) askable = true;
     if (slice == budget.slices) return EndOutcome::StillRunning;
     for (ProcessId id : running) {
       // A copy is asked once; one still starting has no window yet and is asked later.

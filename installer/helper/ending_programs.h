@@ -14,10 +14,12 @@ using ProcessId = unsigned long;
 struct FoundPrograms {
   std::vector<ProcessId> here;  // in the installer's own session
   bool elsewhere = false;       // any in another session
-  // A process of this session named as the program whose executable could not be read
-  // (or a list that could not be taken): it may be ours, so it counts as running, but it
-  // is never asked, as it may as well be another installation's.
+  // A process of this session named as the program whose executable could not be read:
+  // it may be ours, so it counts as running, but it is never asked, as it may as well be
+  // another installation's.
   bool unknownHere = false;
+  // The system's process list could not be taken: nothing above is known.
+  bool listFailed = false;
 };
 
 // What the installer can do to the copies of the program that run. Called from the
@@ -36,8 +38,9 @@ class RunningPrograms {
 
 // Elsewhere: none of this session runs (any more), but a copy in another session does,
 // which is neither asked nor waited for. A copy that cannot be read is waited for like
-// the others and ends the wait StillRunning while it is there.
-enum class EndOutcome { NoneRan, Ended, StillRunning, Elsewhere };
+// the others and ends the wait StillRunning while it is there. Ended: a copy was asked
+// and none is left. Unlisted: the process list could not be taken, at any look.
+enum class EndOutcome { NoneRan, Ended, StillRunning, Elsewhere, Unlisted };
 
 struct WaitBudget {
   unsigned sliceMilliseconds = 250;

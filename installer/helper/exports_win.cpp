@@ -93,10 +93,14 @@ INSTALLER_HELPER_EXPORT(NormalisePath) {
   });
 }
 
-// EndQuillory FOLDER OTHER_FOLDER -> "none", "ended", "running" or "elsewhere": every
-// Quillory of this session running from FOLDER, or from OTHER_FOLDER when it is not
-// empty, asked to exit and waited for; "elsewhere" when none of this session is left but
-// one runs in another session (another signed-in user's), which is never waited for.
+// EndQuillory FOLDER OTHER_FOLDER -> "none", "ended", "running", "elsewhere" or "error":
+// every Quillory of this session running from FOLDER, or from OTHER_FOLDER when it is not
+// empty, asked to exit and waited for. "running" also covers a copy named Quillory.exe
+// whose executable cannot be read. "elsewhere" when none of this session is left but one
+// runs in another session (another signed-in user's) from these folders, or named
+// Quillory.exe and closed to this caller; it is never waited for. A caller that is not
+// elevated sees only its own user's processes (WTSEnumerateProcessesW, Remarks). "error"
+// when the process list cannot be taken.
 INSTALLER_HELPER_EXPORT(EndQuillory) {
   NsisStack stack(stringSize, stackTop);
   installer_helper::Guarded<2>(stack, false, [&](const Arguments<2>& folders) {
@@ -106,7 +110,7 @@ INSTALLER_HELPER_EXPORT(EndQuillory) {
     }
     installer_helper::QuilloryProcesses processes(std::move(images));
     installer_helper::PushWord(stack, installer_helper::EndRunningPrograms(processes, installer_helper::WaitBudget{}),
-                               {TEXT("none"), TEXT("ended"), TEXT("running"), TEXT("elsewhere")});
+                               {TEXT("none"), TEXT("ended"), TEXT("running"), TEXT("elsewhere"), TEXT("error")});
   });
 }
 

@@ -7,11 +7,12 @@ FoundPrograms SortListedProcesses(const std::vector<ListedProcess>& listed, std:
   FoundPrograms found;
   for (const ListedProcess& process : listed) {
     if (!process.programName) continue;
+    const ImageCheck check = checkImage(process.id);
     if (ownSession && process.session != *ownSession) {
-      found.elsewhere = true;
+      if (check == ImageCheck::Ours || check == ImageCheck::Unreadable) found.elsewhere = true;
       continue;
     }
-    switch (checkImage(process.id)) {
+    switch (check) {
       case ImageCheck::Ours:
         found.here.push_back(process.id);
         break;

@@ -1,6 +1,7 @@
-// Which processes of the system's list are running copies of the program, decided from
-// what the list itself says (image name, session) before any process is opened: a copy of
-// another session is only counted, never opened (another user's process may refuse it).
+// Which processes of the system's list are running copies of the program: only those the
+// list names as the program are opened, and the folder of their executable decides. One of
+// another session counts only there (it is never asked), and when it cannot be opened
+// (another user's process may refuse it) its name alone counts.
 // Portable: the list and the look at one process's executable come from the caller.
 #pragma once
 
@@ -19,7 +20,7 @@ struct ListedProcess {
   unsigned long session;
 };
 
-// What opening one process of this session showed.
+// What opening one process showed.
 enum class ImageCheck {
   Ours,        // its executable is one of those that count
   NotOurs,     // the program's name, another folder
@@ -29,7 +30,7 @@ enum class ImageCheck {
 
 // `ownSession`: nothing when this process's session is unknown, and then every process
 // of the program's name is looked at as if it ran here. `checkImage` is called only for
-// processes of the program's name in this session.
+// processes of the program's name.
 FoundPrograms SortListedProcesses(const std::vector<ListedProcess>& listed, std::optional<unsigned long> ownSession,
                                   const std::function<ImageCheck(ProcessId)>& checkImage);
 

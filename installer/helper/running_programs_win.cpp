@@ -67,8 +67,9 @@ bool IsProgramName(const wchar_t* name) {
   return name != nullptr && CompareStringOrdinal(name, -1, L"Quillory.exe", -1, TRUE) == CSTR_EQUAL;
 }
 
-// Opened afresh: an id of the list may belong to a process that has since ended.
-// OpenProcess fails with ERROR_INVALID_PARAMETER for an id no process has.
+// Opened afresh: an id of the list may belong to a process that has since ended. That
+// OpenProcess fails with ERROR_INVALID_PARAMETER for an id no process has is what Windows
+// is seen to do, not a documented contract; any other failure is read as a refusal.
 ImageCheck CheckImage(ProcessId id, const std::vector<std::wstring>& images) {
   UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id));
   if (!process) return GetLastError() == ERROR_INVALID_PARAMETER ? ImageCheck::Gone : ImageCheck::Unreadable;
@@ -94,9 +95,9 @@ FoundPrograms QuilloryProcesses::Find() {
   WTS_PROCESS_INFOW* taken = nullptr;
   DWORD count = 0;
   if (!WTSEnumerateProcessesW(WTS_CURRENT_SERVER_HANDLE, 0, 1, &taken, &count)) {
-    FoundPrograms unknown;
-    unknown.unknownHere = true;
-    return unknown;
+    FoundPrograms unlisted;
+    unlisted.listFailed = true;
+    return unlisted;
   }
   UniqueProcessList list(taken);
   std::vector<ListedProcess> listed;

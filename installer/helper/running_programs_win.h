@@ -1,8 +1,8 @@
 // The running copies of Quillory, found in the system's process list by image name and
 // session, then by the path of their executable (not by window: a window is found only on
 // the caller's own desktop), and asked to exit through their main dialog. Those of another
-// session are only counted, never opened; one of this session that cannot be read counts
-// as running.
+// session are only counted, never asked; one that cannot be read counts as running. A
+// list that cannot be taken is reported as such, never as a copy that runs.
 #pragma once
 
 #include <string>

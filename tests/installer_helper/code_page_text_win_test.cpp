@@ -47,6 +47,18 @@ TEST(ToCodePage, TheAnsiCodePageAnswersAsThePageItIs) {
   EXPECT_EQ(std::optional<std::string>("C:\\Apps"), ToCodePage(L"C:\\Apps", CP_ACP)) << "control: carried";
 }
 
+UINT WINAPI Utf8AnsiCodePage() { return CP_UTF8; }
+
+// A system whose ANSI code page is UTF-8: CP_ACP takes UTF-8's flags, so a lone surrogate
+// is refused (not turned into U+FFFD) and L with stroke carried (no code page 1252 in between).
+TEST(ToCodePage, AnAnsiCodePageOfUtf8TakesUtf8sRules) {
+  const std::optional<std::string> stroke = ToCodePage(L"\u0141ukasz", CP_ACP, Utf8AnsiCodePage);
+  EXPECT_EQ(std::optional<std::string>("\xc5\x81ukasz"), stroke);
+  EXPECT_EQ(std::optional<std::wstring>(L"\u0141ukasz"), FromCodePage("\xc5\x81ukasz", CP_ACP, Utf8AnsiCodePage));
+  EXPECT_EQ(std::nullopt, ToCodePage(std::wstring(1, wchar_t(0xD800)), CP_ACP, Utf8AnsiCodePage));
+  EXPECT_EQ(std::nullopt, FromCodePage("a\xc5", CP_ACP, Utf8AnsiCodePage)) << "a sequence cut short";
+}
+
 TEST(FromCodePage, BytesThePageDoesNotDefineAreRefused) {
   struct Case {
     const char* name;

@@ -20,16 +20,24 @@ class FakePrograms final : public RunningPrograms {
     unsigned endsSlicesAfterAsk;  // ends this many slices after it was asked; 0: never
     bool otherSession = false;    // runs in another session: found there, never asked
     bool unreadable = false;      // this session's, but cannot be opened: found unknown, never asked
+    unsigned goneAtSlice = kNever;  // ends by itself at this slice, asked or not
   };
-  explicit FakePrograms(std::vector<Program> programs) : programs_(std::move(programs)) {}
+  static constexpr unsigned kNever = ~0u;
+  FakePrograms(std::vector<Program> programs, unsigned listFailsFromSlice)
+      : programs_(std::move(programs)), listFailsFromSlice_(listFailsFromSlice) {}
+  explicit FakePrograms(std::vector<Program> programs) : FakePrograms(std::move(programs), kNever) {}
 
   FoundPrograms Find() override {
     FoundPrograms found;
+    if (slice_ >= listFailsFromSlice_) {
+      found.listFailed = true;
+      return found;
+    }
     for (const Program& p : programs_) {
       const auto asked = askedAt_.find(p.id);
       const bool ended = p.endsSlicesAfterAsk != 0 && asked != askedAt_.end() &&
                          slice_ >= asked->second + p.endsSlicesAfterAsk;
-      if (ended) continue;
+      if (ended || slice_ >= p.goneAtSlice) continue;
       if (p.otherSession) {
         found.elsewhere = true;
       } else if (p.unreadable) {
@@ -63,6 +71,7 @@ class FakePrograms final : public RunningPrograms {
 
  private:
   std::vector<Program> programs_;
+  unsigned listFailsFromSlice_;
   std::map<ProcessId, unsigned> askedAt_;
   unsigned slice_ = 0;
 };
@@ -73,6 +82,7 @@ TEST(EndRunningPrograms, OutcomeAndWaitPerCase) {
     std::vector<FakePrograms::Program> programs;
     EndOutcome outcome;
     unsigned paused;  // milliseconds waited in all
+    unsigned listFailsFromSlice = FakePrograms::kNever;
   };
   const WaitBudget budget{250, 40};
   const Case cases[] = {
@@ -91,10 +101,16 @@ TEST(EndRunningPrograms, OutcomeAndWaitPerCase) {
        EndOutcome::StillRunning, 10000},
       {"one that cannot be read outlasts a copy that ends", {{7, 0, 1}, {5, 0, 1, false, true}},
        EndOutcome::StillRunning, 10000},
+      {"one that cannot be read ends by itself: none was asked, so none ended", {{5, 0, 0, false, true, 2}},
+       EndOutcome::NoneRan, 500},
+      {"an asked copy ends beside one that cannot be read and ends by itself",
+       {{7, 0, 1}, {5, 0, 0, false, true, 3}}, EndOutcome::Ended, 750},
+      {"the process list cannot be taken: an error, no wait", {{7, 0, 1}}, EndOutcome::Unlisted, 0, 0},
+      {"the list fails during the wait: an error, not running", {{7, 0, 0}}, EndOutcome::Unlisted, 500, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePrograms programs(c.programs);
+    FakePrograms programs(c.programs, c.listFailsFromSlice);
     EXPECT_EQ(c.outcome, EndRunningPrograms(programs, budget));
     EXPECT_EQ(c.paused, programs.paused_);
   }

@@ -23,7 +23,13 @@ TEST(SortListedProcesses, EachProcessByNameSessionAndWhatOpeningItShowed) {
       {"ended since the list was taken", {7, true, 1}, ImageCheck::Gone, 1ul, true, false, false, false},
       {"cannot be opened or read: running, not none", {7, true, 1}, ImageCheck::Unreadable, 1ul, true, false, false,
        true},
-      {"another session: counted, never opened", {7, true, 2}, ImageCheck::Unreadable, 1ul, false, false, true, false},
+      {"another session, ours", {7, true, 2}, ImageCheck::Ours, 1ul, true, false, true, false},
+      {"another session, cannot be opened: the name counts", {7, true, 2}, ImageCheck::Unreadable, 1ul, true, false,
+       true, false},
+      {"another session, another folder: not elsewhere", {7, true, 2}, ImageCheck::NotOurs, 1ul, true, false, false,
+       false},
+      {"another session, ended since the list was taken", {7, true, 2}, ImageCheck::Gone, 1ul, true, false, false,
+       false},
       {"another name: never opened", {7, false, 1}, ImageCheck::Ours, 1ul, false, false, false, false},
       {"another name in another session", {7, false, 2}, ImageCheck::Ours, 1ul, false, false, false, false},
       {"own session unknown: opened as if here", {7, true, 2}, ImageCheck::Ours, std::nullopt, true, true, false,
@@ -46,7 +52,7 @@ TEST(SortListedProcesses, EachProcessByNameSessionAndWhatOpeningItShowed) {
 
 TEST(SortListedProcesses, AMixedListKeepsEachCopyOfThisSessionInOrder) {
   const std::map<ProcessId, ImageCheck> checks = {
-      {3, ImageCheck::Ours}, {4, ImageCheck::NotOurs}, {6, ImageCheck::Ours}};
+      {3, ImageCheck::Ours}, {4, ImageCheck::NotOurs}, {5, ImageCheck::Ours}, {6, ImageCheck::Ours}};
   const FoundPrograms found = SortListedProcesses({{3, true, 1}, {4, true, 1}, {5, true, 0}, {6, true, 1}, {8, false, 1}},
                                                   1ul, [&](ProcessId id) { return checks.at(id); });
   EXPECT_EQ((std::vector<ProcessId>{3, 6}), found.here);
