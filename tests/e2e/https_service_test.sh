@@ -16,6 +16,12 @@ source "$(dirname "$0")/test_authority.sh"
 dialog="Quillory - Corvanta"
 # The keys and certificates stay in the build folder (ctest's working folder).
 work="$PWD/https_service"
+export TRUST_ROOT="$(dirname "$WINDOW_TOOL")/trust_root.exe"
+# A run killed before its trap ran left its authority trusted: remove it while its
+# certificate is still here to name it.
+if [ -f "$work/authority/ca.der" ]; then
+  test_authority_untrust "$work/authority" || { fail "a test authority of an earlier run stays trusted"; exit 1; }
+fi
 rm -rf "$work"
 mkdir -p "$work"
 authority="$work/authority"
@@ -27,8 +33,7 @@ test_authority_make "$authority" && test_authority_issue "$authority" good local
   openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/self.key" -out "$work/self.pem" -days 30 \
     -subj /CN=localhost -addext subjectAltName=DNS:localhost >/dev/null 2>&1 ||
   { fail "could not make the test authorities"; exit 1; }
-export TRUST_ROOT="$(dirname "$WINDOW_TOOL")/trust_root.exe"
-# The prefix keeps no test authority once the test ends, however it ends.
+# The prefix keeps no test authority once the test ends (a killed run's at the next run).
 trusted=false
 finish() {
   local status=$?
@@ -112,13 +117,13 @@ fi
 # is asked: the trusted row is the positive control that such a service is reached.
 # Each refusal must be the certificate's own error: Windows' ERROR_INTERNET_INVALID_CA
 # 12045, SEC_CERT_CN_INVALID 12038, SEC_CERT_DATE_INVALID 12037; for an issuer it cannot
-# find, Wine answers 12057 (ERROR_INTERNET_SEC_CERT_REV_FAILED) instead. A listener that
+# find (another authority), Wine answers 12057 (ERROR_INTERNET_SEC_CERT_REV_FAILED) instead. A listener that
 # never finished a handshake (12157, 12029, 12002) says nothing of the certificate and
 # fails its row.
 # row: name, certificate, key, errors expected
 rows=(
   "trusted|$authority/good.pem|$authority/good.key|"
-  "self-signed|$work/self.pem|$work/self.key|12045 12057"
+  "self-signed|$work/self.pem|$work/self.key|12045"
   "another authority|$other/other.pem|$other/other.key|12045 12057"
   "another name|$authority/wrong_name.pem|$authority/wrong_name.key|12038"
   "expired|$authority/expired.pem|$authority/expired.key|12037"
