@@ -27,6 +27,8 @@
 !include "LogicLib.nsh"
 !include "WordFunc.nsh"
 !include "MUI2.nsh"
+!include "x64.nsh"
+!addincludedir "${__FILEDIR__}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillory"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define SETTINGS_KEY "Software\Quillory"
@@ -230,20 +232,8 @@ FunctionEnd
   SetErrorLevel ${INSTALL_FAILED}
   Abort "${TEXT}"
 !macroend
-; The silent uninstall: the caller waits for cmd, a system program outside the folder,
-; which runs a copy of Uninstall.exe from the temporary folder (NSIS keeps a running
-; uninstaller's own file open, so only a copy can delete it and the folder), deletes the
-; copy once it has ended, and exits with the copy's exit code. Microsoft's "cmd" page:
-; /d no AutoRun, /e:on extensions, /v:off no "!" expansion, /s drops only the outer quotes.
-; %LOCALAPPDATA% comes first on the line: cmd pairs the percent signs from the left. The folder
-; reaches _?= (last, unquoted: NSIS manual, "Uninstaller") through FOR's variable, which
-; cmd puts in after it has read & ^ ( ); 0, 1, 2 and 3010 pass through, anything else is 2.
-Function QuietUninstallCommand  ; -> $R0
-  StrCpy $R1 'rd /s /q "${UNINSTALL_COPY}"'
-  StrCpy $R2 "if errorlevel 3011 ($R1 & exit 2) else if errorlevel 3010 ($R1 & exit 3010) else if errorlevel 2 ($R1 & exit 2) else if errorlevel 1 ($R1 & exit 1) else if errorlevel 0 ($R1 & exit 0) else ($R1 & exit 2)"
-  StrCpy $R0 `"$SYSDIR\cmd.exe" /d /e:on /v:off /s /c "cd /d "%LOCALAPPDATA%" && for %i in ("$INSTDIR") do ($R1 2>nul & mkdir "${UNINSTALL_COPY}" && copy /b /y "$INSTDIR\Uninstall.exe" "${UNINSTALL_COPY}" >nul && ("${UNINSTALL_COPY}\Uninstall.exe"$ModeSwitch /S _?=%~i& $R2) & $R1 2>nul & exit 2) & exit 2"`
-FunctionEnd
 
+!include "quiet_uninstall_command.nsh"  ; Function QuietUninstallCommand
 Section "Quillory"
   StrCpy $R8 ""
   Call CheckFolder

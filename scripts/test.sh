@@ -198,7 +198,8 @@ run_x86() {
   wine_session_stop
   trap - EXIT
   run_checks bash tests/e2e/x86_installer_run.sh "$(ls build/windows-x86/installer/Quillory-*-setup.exe | head -n 1)" \
-    build/windows-x86/bin/Quillory.exe build/windows-x86/tests/installer_helper/run_command_line.exe build/x86-installer-run
+    build/windows-x86/bin/Quillory.exe build/windows-x86/tests/installer_helper/run_command_line.exe build/x86-installer-run \
+    build/windows-x64/tests/installer_helper/run_command_line.exe
   echo "32-bit runs took $((SECONDS - start)) s"
 }
 run_x86

@@ -9,7 +9,7 @@
 # runs 32-bit code. Prints "PASS <check>" or "FAIL <check>" per check; exits non-zero on
 # a failure.
 #   x86_installer_run.sh <Quillory-<version>-setup.exe> <the Quillory.exe it holds>
-#                        <run_command_line.exe> <work folder>
+#                        <run_command_line.exe> <work folder> [<64-bit run_command_line.exe>]
 set -uo pipefail
 installer=$(realpath "$1")
 quillory_exe=$(realpath "$2")
@@ -215,5 +215,27 @@ status=$?
 check "all users without administrator rights: refused (exit code 2, got $status)" test "$status" -eq 2
 check "all users without administrator rights: nothing in Program Files (x86)" test ! -e "$drive_c/Program Files (x86)/Quillory"
 install_run "all users" /ALLUSERS
+
+# SYSTEM's profile lies under System32, and deployment tools are often 64-bit programs: a
+# 64-bit caller must get a 32-bit cmd, or the 32-bit copy it makes under System32 cannot
+# read its own file through the redirection to SysWOW64. Control: the 64-bit cmd fails.
+if [ -n "${5:-}" ]; then
+  run_command_line64=$(realpath "$5")
+  volatile='HKCU\Volatile Environment'
+  own_local=$(reg_value "$volatile" LOCALAPPDATA)
+  wine64_run reg add "$volatile" /v LOCALAPPDATA /t REG_SZ /d 'C:\windows\system32\config\quillory-test\AppData\Local' /f
+  "$loader32" "$installer" /S /ALLUSERS >/dev/null 2>&1
+  quiet=$(reg_value "$machine_uninstall_key" QuietUninstallString /reg:32)
+  program_dir="$drive_c/Program Files (x86)/Quillory"
+  "$root/cmake/wine-run.sh" "$run_command_line64" "${quiet/SysWOW64\\cmd.exe/system32\\cmd.exe}" >/dev/null 2>&1
+  status=$?
+  check "control: under System32 the 64-bit cmd's 32-bit copy does not finish (got $status)" \
+    test "$status" -ne 0 -a -f "$program_dir/Uninstall.exe"
+  "$root/cmake/wine-run.sh" "$run_command_line64" "$quiet" >/dev/null 2>&1
+  status=$?
+  check "a 64-bit caller, the profile under System32: silent uninstall ends with 0 (got $status)" test "$status" -eq 0
+  check "a 64-bit caller, the profile under System32: program folder gone" test ! -e "$program_dir"
+  wine64_run reg add "$volatile" /v LOCALAPPDATA /t REG_SZ /d "$own_local" /f
+fi
 
 exit $((failures > 0))
