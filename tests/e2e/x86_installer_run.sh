@@ -74,14 +74,7 @@ for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 closed_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 wine64_run reg add 'HKCU\Software\Corvanta' /v ReportBaseUrl /t REG_SZ /d "http://127.0.0.1:$(cat "$work/port")" /f
 
-# The processes of this prefix that an uninstall starts (cmd, an uninstaller or its copy).
-uninstall_processes() {
-  local pid
-  for pid in $(pgrep -f -i 'uninstall|cmd\.exe'); do
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    echo "$pid $({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null)"
-  done
-}
+source "$root/tests/plugin/scripts/prefix_processes.sh"
 # The temporary folder's names and the uninstaller copy's folder in %LOCALAPPDATA%.
 temp_dir="$drive_c/users/$(id -un)/Temp"
 temp_names() { { (cd "$temp_dir" && find . -mindepth 1); find "$local_appdata/Quillory-uninstall" 2>/dev/null; } | sort; }

@@ -65,15 +65,7 @@ pending_renames() { reg_value "$session_key" PendingFileRenameOperations; }
 quiet_uninstall() {
   "$WINE" "$run_command_line" "$(reg_value "${1:-$uninstall_key}" QuietUninstallString)" >/dev/null 2>&1
 }
-# The processes of this test's prefix that an uninstall starts (cmd, an uninstaller or its
-# copy), as "pid command line" lines; Wine's own services are not among them.
-uninstall_processes() {
-  local pid
-  for pid in $(pgrep -f -i 'uninstall|cmd\.exe'); do
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    echo "$pid $({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null)"
-  done
-}
+source "$source_root/tests/plugin/scripts/prefix_processes.sh"
 no_uninstall_process() { [ -z "$(uninstall_processes)" ]; }
 some_uninstall_process() { ! no_uninstall_process; }
 # The temporary folder's names and those of the uninstaller copy's folder in %LOCALAPPDATA%,
