@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -35,15 +36,22 @@ using Clock = std::chrono::steady_clock;
 // What one request carries between the library's calls for it; made when its request
 // line arrives (the URI log callback, the only place that sees the target still
 // encoded), freed when the request is done.
+// The answer a worker fills and an event thread sends. Shared with the worker's job,
+// because the library may be done with the request (and OnDone() free its state) on
+// another thread while the job is still on its way out.
+struct PendingAnswer {
+  std::mutex mutex;
+  bool answered = false;
+  HttpResponse response;
+};
+
 struct RequestState {
   explicit RequestState(std::string raw) : target(std::move(raw)) {}
   std::string target;
   bool headChecked = false;
   bool dispatched = false;
   std::string body;
-  std::mutex mutex;  // the worker fills the answer, an event thread sends it
-  bool answered = false;
-  HttpResponse response;
+  std::shared_ptr<PendingAnswer> answer = std::make_shared<PendingAnswer>();
 };
 
 std::string ReadFileText(const std::string& path) {
@@ -196,8 +204,8 @@ struct HttpServer::Impl {
         return MHD_YES;
       }
       if (state->dispatched) {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        return state->answered ? QueueAnswer(connection, state->response) : MHD_NO;
+        std::lock_guard<std::mutex> lock(state->answer->mutex);
+        return state->answer->answered ? QueueAnswer(connection, state->answer->response) : MHD_NO;
       }
       state->dispatched = true;
       self.watch.RequestReceived(connection);
@@ -208,12 +216,12 @@ struct HttpServer::Impl {
       }
       auto request = std::make_shared<HttpRequest>(WholeRequest(connection, state->target, std::move(state->body), url, method));
       MHD_suspend_connection(connection);
-      self.pool->Submit([&self, connection, state, request] {
+      self.pool->Submit([&self, connection, answer = state->answer, request] {
         HttpResponse response = self.Dispatch(*request);
         {
-          std::lock_guard<std::mutex> lock(state->mutex);
-          state->response = std::move(response);
-          state->answered = true;
+          std::lock_guard<std::mutex> lock(answer->mutex);
+          answer->response = std::move(response);
+          answer->answered = true;
         }
         MHD_resume_connection(connection);
         std::lock_guard<std::mutex> lock(self.mutex);
