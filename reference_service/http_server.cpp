@@ -33,18 +33,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What one request carries between the library's calls for it; made when its request
-// line arrives (the URI log callback, the only place that sees the target still
-// encoded), freed when the request is done.
-// The answer a worker fills and an event thread sends. Shared with the worker's job,
-// because the library may be done with the request (and OnDone() free its state) on
-// another thread while the job is still on its way out.
+// The answer a worker fills and an event thread sends. The library calls OnDone() (which
+// frees the request's state) only after the worker has resumed the connection, but it
+// orders the two with a lock of its own, which ThreadSanitizer builds do not see
+// (tsan_suppressions.cpp); the job's share of the answer makes that order one it sees.
 struct PendingAnswer {
   std::mutex mutex;
   bool answered = false;
   HttpResponse response;
 };
 
+// What one request carries between the library's calls for it; made when its request
+// line arrives (the URI log callback, the only place that sees the target still
+// encoded), freed when the request is done.
 struct RequestState {
   explicit RequestState(std::string raw) : target(std::move(raw)) {}
   std::string target;
@@ -204,20 +205,19 @@ struct HttpServer::Impl {
         return MHD_YES;
       }
       if (state->dispatched) {
+        // Called again only once the worker has resumed the connection, so answered. Were
+        // it not, MHD_NO would close a connection the worker still holds: wait instead.
         std::lock_guard<std::mutex> lock(state->answer->mutex);
-        return state->answer->answered ? QueueAnswer(connection, state->answer->response) : MHD_NO;
+        return state->answer->answered ? QueueAnswer(connection, state->answer->response) : MHD_YES;
       }
       state->dispatched = true;
       self.watch.RequestReceived(connection);
-      {
-        std::lock_guard<std::mutex> lock(self.mutex);
-        if (self.stopping) return QueueRefusal(connection, 503, "the service is stopping");
-        ++self.inPool;
-      }
+      // Everything that may throw comes before the count and the suspension, which must
+      // both be undone by the job: a connection left suspended, or a count never lowered,
+      // would hold up the stop for ever.
       auto request = std::make_shared<HttpRequest>(WholeRequest(connection, state->target, std::move(state->body), url, method));
-      MHD_suspend_connection(connection);
-      self.pool->Submit([&self, connection, answer = state->answer, request] {
-        HttpResponse response = self.Dispatch(*request);
+      std::shared_ptr<PendingAnswer> answer = state->answer;
+      auto finish = [&self, connection, answer](HttpResponse response) {
         {
           std::lock_guard<std::mutex> lock(answer->mutex);
           answer->response = std::move(response);
@@ -227,7 +227,22 @@ struct HttpServer::Impl {
         std::lock_guard<std::mutex> lock(self.mutex);
         --self.inPool;
         self.changed.notify_all();
-      });
+      };
+      std::function<void()> job = [&self, request, finish] { finish(self.Dispatch(*request)); };
+      {
+        std::lock_guard<std::mutex> lock(self.mutex);
+        if (self.stopping) return QueueRefusal(connection, 503, "the service is stopping");
+        ++self.inPool;
+      }
+      MHD_suspend_connection(connection);
+      try {
+        self.pool->Submit(std::move(job));
+      } catch (...) {
+        // No room to queue it: answered here as a failing handler would be.
+        HttpResponse failed;
+        failed.status = 500;
+        finish(std::move(failed));
+      }
       return MHD_YES;
     } catch (...) {
       return MHD_NO;
