@@ -205,8 +205,9 @@ struct HttpServer::Impl {
         return MHD_YES;
       }
       if (state->dispatched) {
-        // Called again only once the worker has resumed the connection, so answered. Were
-        // it not, MHD_NO would close a connection the worker still holds: wait instead.
+        // Unreachable unanswered: the worker resumes the connection only after answering,
+        // and the library calls no handler while it is suspended. MHD_NO would close a
+        // connection the worker may still resume.
         std::lock_guard<std::mutex> lock(state->answer->mutex);
         return state->answer->answered ? QueueAnswer(connection, state->answer->response) : MHD_YES;
       }
@@ -238,7 +239,8 @@ struct HttpServer::Impl {
       try {
         self.pool->Submit(std::move(job));
       } catch (...) {
-        // No room to queue it: answered here as a failing handler would be.
+        // No room to queue it: a 500 with an empty body, as a failing handler answers
+        // (the after-routing hook has nothing to add to it).
         HttpResponse failed;
         failed.status = 500;
         finish(std::move(failed));
