@@ -3,9 +3,10 @@
 // cannot show. RunElevated notes each call in C:\run-elevated-calls.txt and pushes the
 // answer written in C:\run-elevated-answer.txt (an exit code, "cancelled" or "error <n>").
 // Every other export pushes "error", which the script must refuse, unless the real helper
-// is there as C:\real-helper\QuilloryInstallerHelper-real.dll (a base name of its own, as
-// the loader would take one of this name for this DLL): then it is called in their place,
-// but for EndQuillory while C:\end-quillory-answer.txt holds the word it pushes instead.
+// is there as C:\real-helper\QuilloryInstallerHelper-real.dll (a name of its own, so that
+// no lookup by name finds this stand-in): then it is called in their place, but for
+// EndQuillory while C:\end-quillory-answer.txt holds the word it pushes instead, noted in
+// C:\end-quillory-calls.txt.
 // Unicode, as the amd64-unicode installer calls it ("Plugin DLLs" in the NSIS manual).
 #include <windows.h>
 
@@ -76,19 +77,21 @@ bool CallRealHelper(const char* name, HWND parent, int stringSize, wchar_t* vari
 
 }  // namespace
 
-#define STUB_FORWARDING_EXPORT(name, arguments)                                              \
-  extern "C" __declspec(dllexport) void __cdecl name(HWND parent, int stringSize, wchar_t* variables, \
-                                                     StackEntry** top, void* extra) {        \
-    if (CallRealHelper(#name, parent, stringSize, variables, top, extra)) return;            \
-    PopAll(top, arguments);                                                                  \
-    Push(stringSize, top, L"error");                                                         \
+// Without the real helper: "error", under an empty detail for the exports that push two words.
+#define STUB_FORWARDING_EXPORT(name, arguments, results)                                                 \
+  extern "C" __declspec(dllexport) void __cdecl name(HWND parent, int stringSize, wchar_t* variables,    \
+                                                     StackEntry** top, void* extra) {                   \
+    if (CallRealHelper(#name, parent, stringSize, variables, top, extra)) return;                       \
+    PopAll(top, arguments);                                                                             \
+    if (results == 2) Push(stringSize, top, L"");                                                       \
+    Push(stringSize, top, L"error");                                                                    \
   }
-STUB_FORWARDING_EXPORT(FilesPendingAtRestart, 1)
-STUB_FORWARDING_EXPORT(IsPlainFolder, 1)
-STUB_FORWARDING_EXPORT(NormalisePath, 1)
-STUB_FORWARDING_EXPORT(RemoveFile, 2)
-STUB_FORWARDING_EXPORT(ReplaceBothWithNew, 3)
-STUB_FORWARDING_EXPORT(UserProgramFiles, 0)
+STUB_FORWARDING_EXPORT(FilesPendingAtRestart, 1, 1)
+STUB_FORWARDING_EXPORT(IsPlainFolder, 1, 1)
+STUB_FORWARDING_EXPORT(NormalisePath, 1, 1)
+STUB_FORWARDING_EXPORT(RemoveFile, 2, 2)
+STUB_FORWARDING_EXPORT(ReplaceBothWithNew, 3, 2)
+STUB_FORWARDING_EXPORT(UserProgramFiles, 0, 1)
 
 extern "C" __declspec(dllexport) void __cdecl EndQuillory(HWND parent, int stringSize, wchar_t* variables,
                                                           StackEntry** top, void* extra) {
@@ -99,6 +102,12 @@ extern "C" __declspec(dllexport) void __cdecl EndQuillory(HWND parent, int strin
     answer[std::wcscspn(answer, L"\r\n")] = L'\0';
   }
   if (answer[0] == L'\0' && CallRealHelper("EndQuillory", parent, stringSize, variables, top, extra)) return;
+  char narrow[64] = "";
+  WideCharToMultiByte(CP_UTF8, 0, answer, -1, narrow, sizeof narrow, nullptr, nullptr);
+  if (FILE* calls = _wfopen(L"C:\\end-quillory-calls.txt", L"ab")) {
+    std::fprintf(calls, "%s\n", narrow);
+    std::fclose(calls);
+  }
   PopAll(top, 2);
   Push(stringSize, top, answer[0] != L'\0' ? answer : L"error");
 }
