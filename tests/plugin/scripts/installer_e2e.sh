@@ -10,14 +10,16 @@
 # mode, each mode refused while the other holds Quillory, and a reinstall the moment a
 # silent uninstall returns; after each silent uninstall, nothing of it still runs and
 # nothing of it is left in the temporary folder; folder and temporary-folder names that
-# cmd treats specially. Results are
+# cmd treats specially; a Quillory in another session (a stand-in helper answers for it);
+# a file that Quillory did not install in the folder. Results are
 # read back from disk, the registry, the processes and the loopback report server.
 #   installer_e2e.sh <setup.exe> <the Quillory.exe inside it> <stand-in exe> <window_tool exe>
 #                    <run_command_line exe> <reference service> <version> <work folder>
 #                    <folder of a stand-in installer helper and the Corvanta plug-in>
+#                    <the real installer helper, amd64-unicode>
 set -uo pipefail
 installer=$1 quillory_exe=$2 stub_exe=$3 window_tool=$4 run_command_line=$5 reference_service=$6 version=$7
-helper_stub_dir=$9
+helper_stub_dir=$9 real_helper=${10}
 source "$(dirname "$0")/e2e_lib.sh"
 e2e_start "$8"
 source_root=$(cd "$here/../../.." && pwd)
@@ -525,6 +527,75 @@ cancelled|/ALLUSERS|2|1
 0|/ALLUSERSX /ALLUSERS|2|0|/ALLUSERSX
 0|/ALLUSERS=1|2|0|/ALLUSERS=1
 CASES
+
+# --- A Quillory of the folder in another session, which Wine's single session cannot show:
+# the stand-in helper answers "elsewhere" for it and leaves every other step to the real
+# helper. For one user the install and the uninstall are refused, changing nothing; for all
+# users (SYSTEM sees every session) both go on. Controls: the same runs with the real answer.
+mkdir -p "$(c_path real-helper)"
+cp "$real_helper" "$(c_path real-helper/QuilloryInstallerHelper-real.dll)"
+elsewhere_answer="$(c_path end-quillory-answer.txt)"
+rm -f "$elsewhere_answer"
+wine_run "$work/elevating-setup.exe" /S
+status=$?
+check "control: with the real helper's answer installed for the user (exit code 0, got $status)" \
+  test "$status" -eq 0 -a -f "$user_dir/Quillory.exe"
+printf 'elsewhere\n' >"$elsewhere_answer"
+elsewhere_calls="$(c_path end-quillory-calls.txt)"
+rm -f "$elsewhere_calls"
+# ended_with_answered STATUS EXPECTED N: the run ended with EXPECTED, and the stand-in has
+# answered "elsewhere" N times so far.
+ended_with_answered() { [ "$1" -eq "$2" ] && [ "$(grep -c '^elsewhere$' "$elsewhere_calls" 2>/dev/null)" = "$3" ]; }
+printf 'older build' >>"$user_dir/Quillory.exe"
+wine_run reg add "$settings_key" /v ID /t REG_SZ /d KEPT5678 /f
+user_files() { (cd "$user_dir" && find . -type f -exec md5sum {} + | sort); }
+files_before=$(user_files)
+entry_before=$("$WINE" reg query "$uninstall_key" 2>/dev/null)
+wine_run "$work/elevating-setup.exe" /S
+status=$?
+check "update for the user while Quillory runs elsewhere refused (exit code 2, got $status)" \
+  ended_with_answered "$status" 2 1
+check "refused while elsewhere: every file of the folder as it was" test "$(user_files)" = "$files_before"
+check "refused while elsewhere: the entry as it was" test "$("$WINE" reg query "$uninstall_key" 2>/dev/null)" = "$entry_before"
+quiet_uninstall
+status=$?
+check "uninstall for the user while Quillory runs elsewhere refused (exit code 2, got $status)" \
+  ended_with_answered "$status" 2 2
+check "refused uninstall while elsewhere: every file, the entry, the shortcut and the settings kept" \
+  test "$(user_files)" = "$files_before" -a "$("$WINE" reg query "$uninstall_key" 2>/dev/null)" = "$entry_before" \
+  -a -f "$shortcut" -a "$(reg_value "$settings_key" ID)" = KEPT5678
+rm -f "$elsewhere_answer"
+quiet_uninstall
+status=$?
+check "control: the same uninstall with the real answer (exit code 0, got $status)" test "$status" -eq 0 -a ! -e "$user_dir"
+printf 'elsewhere\n' >"$elsewhere_answer"
+wine_run "$work/elevating-setup.exe" /S /ALLUSERS
+status=$?
+check "install for all users while Quillory runs elsewhere goes on (exit code 0, got $status)" \
+  ended_with_answered "$status" 0 3
+check "and it is installed" test -f "$machine_dir/Quillory.exe"
+quiet_uninstall "$machine_uninstall_key"
+status=$?
+check "uninstall for all users while Quillory runs elsewhere goes on (exit code 0, got $status)" \
+  ended_with_answered "$status" 0 4
+check "and the folder removed" test ! -e "$machine_dir"
+check "and its entry removed" bash -c "! '$WINE' reg query '$machine_uninstall_key' >/dev/null 2>&1"
+rm -f "$elsewhere_answer"
+
+# --- A file that Quillory did not install keeps the folder: the uninstall for all users
+# removes the rest and ends with 0, with nothing left for a restart that could not remove it.
+wine_run "$installer" /S /ALLUSERS
+status=$?
+check "installed for all users again (exit code 0, got $status)" test "$status" -eq 0 -a -f "$machine_dir/Quillory.exe"
+printf 'notes\n' >"$machine_dir/notes.txt"
+quiet_uninstall "$machine_uninstall_key"
+status=$?
+check "uninstall for all users beside a foreign file ends with 0, not 3010 (got $status)" test "$status" -eq 0
+check "beside a foreign file: only that file left (left: $(ls -A "$machine_dir" 2>/dev/null | tr '\n' ' '))" \
+  test "$(ls -A "$machine_dir" 2>/dev/null)" = notes.txt
+check "beside a foreign file: nothing left for the restart (pending: $(pending_renames))" test -z "$(pending_renames)"
+check "beside a foreign file: the entry removed" bash -c "! '$WINE' reg query '$machine_uninstall_key' >/dev/null 2>&1"
+rm -rf "$machine_dir"
 
 # --- The uninstaller copy's folder is emptied by every uninstall: never a program folder,
 # nor inside one; a folder beside it whose name only begins the same is one like any other.
