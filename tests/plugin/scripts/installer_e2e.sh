@@ -530,57 +530,69 @@ CASES
 
 # --- A Quillory of the folder in another session, which Wine's single session cannot show:
 # the stand-in helper answers "elsewhere" for it and leaves every other step to the real
-# helper. For one user the install and the uninstall are refused, changing nothing; for all
-# users (SYSTEM sees every session) both go on. Controls: the same runs with the real answer.
+# helper. For one user the update and the uninstall are refused, changing nothing; for all
+# users (SYSTEM sees every session) the install and the uninstall go on. Controls: the
+# same update and uninstall for one user with the real helper's answer go on.
 mkdir -p "$(c_path real-helper)"
 cp "$real_helper" "$(c_path real-helper/QuilloryInstallerHelper-real.dll)"
 elsewhere_answer="$(c_path end-quillory-answer.txt)"
-rm -f "$elsewhere_answer"
-wine_run "$work/elevating-setup.exe" /S
-status=$?
-check "control: with the real helper's answer installed for the user (exit code 0, got $status)" \
-  test "$status" -eq 0 -a -f "$user_dir/Quillory.exe"
-printf 'elsewhere\n' >"$elsewhere_answer"
 elsewhere_calls="$(c_path end-quillory-calls.txt)"
-rm -f "$elsewhere_calls"
-# ended_with_answered STATUS EXPECTED N: the run ended with EXPECTED, and the stand-in has
-# answered "elsewhere" N times so far.
-ended_with_answered() { [ "$1" -eq "$2" ] && [ "$(grep -c '^elsewhere$' "$elsewhere_calls" 2>/dev/null)" = "$3" ]; }
-printf 'older build' >>"$user_dir/Quillory.exe"
-wine_run reg add "$settings_key" /v ID /t REG_SZ /d KEPT5678 /f
+# run_answered ANSWER COMMAND...: COMMAND with the stand-in answering ANSWER, or with the
+# real helper's answer for ""; sets status, and answers: how often the stand-in answered.
+run_answered() {
+  local answer=$1
+  shift
+  rm -f "$elsewhere_calls" "$elsewhere_answer"
+  [ -z "$answer" ] || printf '%s\n' "$answer" >"$elsewhere_answer"
+  "$@"
+  status=$?
+  answers=$(grep -c "^$answer\$" "$elsewhere_calls" 2>/dev/null)
+  answers=${answers:-0}
+  rm -f "$elsewhere_answer"
+}
+# An older version's program and entry, for an update to replace.
+mark_older() {
+  printf 'older build' >>"$user_dir/Quillory.exe"
+  wine_run reg add "$uninstall_key" /v DisplayVersion /t REG_SZ /d 0.0.1 /f
+}
 user_files() { (cd "$user_dir" && find . -type f -exec md5sum {} + | sort); }
+user_entry() { "$WINE" reg query "$uninstall_key" 2>/dev/null; }
+run_answered "" wine_run "$work/elevating-setup.exe" /S
+check "control: installed for the user with the real helper's answer (exit code 0, got $status)" \
+  test "$status" -eq 0 -a -f "$user_dir/Quillory.exe"
+mark_older
+run_answered "" wine_run "$work/elevating-setup.exe" /S
+check "control: an update with the real helper's answer goes on (exit code 0, got $status)" test "$status" -eq 0
+check "control: the update's program in place" cmp -s "$quillory_exe" "$user_dir/Quillory.exe"
+check "control: the update's version in the entry" test "$(reg_value "$uninstall_key" DisplayVersion)" = "$version"
+mark_older
+wine_run reg add "$settings_key" /v ID /t REG_SZ /d KEPT5678 /f
 files_before=$(user_files)
-entry_before=$("$WINE" reg query "$uninstall_key" 2>/dev/null)
-wine_run "$work/elevating-setup.exe" /S
-status=$?
-check "update for the user while Quillory runs elsewhere refused (exit code 2, got $status)" \
-  ended_with_answered "$status" 2 1
-check "refused while elsewhere: every file of the folder as it was" test "$(user_files)" = "$files_before"
-check "refused while elsewhere: the entry as it was" test "$("$WINE" reg query "$uninstall_key" 2>/dev/null)" = "$entry_before"
-quiet_uninstall
-status=$?
-check "uninstall for the user while Quillory runs elsewhere refused (exit code 2, got $status)" \
-  ended_with_answered "$status" 2 2
-check "refused uninstall while elsewhere: every file, the entry, the shortcut and the settings kept" \
-  test "$(user_files)" = "$files_before" -a "$("$WINE" reg query "$uninstall_key" 2>/dev/null)" = "$entry_before" \
-  -a -f "$shortcut" -a "$(reg_value "$settings_key" ID)" = KEPT5678
-rm -f "$elsewhere_answer"
-quiet_uninstall
-status=$?
-check "control: the same uninstall with the real answer (exit code 0, got $status)" test "$status" -eq 0 -a ! -e "$user_dir"
-printf 'elsewhere\n' >"$elsewhere_answer"
-wine_run "$work/elevating-setup.exe" /S /ALLUSERS
-status=$?
-check "install for all users while Quillory runs elsewhere goes on (exit code 0, got $status)" \
-  ended_with_answered "$status" 0 3
+entry_before=$(user_entry)
+run_answered elsewhere wine_run "$work/elevating-setup.exe" /S
+check "update for the user while Quillory runs elsewhere refused (exit code 2, got $status; answered $answers time(s))" \
+  test "$status" -eq 2 -a "$answers" -eq 1
+check "elsewhere, refused update: every file of the folder as it was" test "$(user_files)" = "$files_before"
+check "elsewhere, refused update: the entry as it was, the older version's" test "$(user_entry)" = "$entry_before"
+run_answered elsewhere quiet_uninstall
+check "uninstall for the user while Quillory runs elsewhere refused (exit code 2, got $status; answered $answers time(s))" \
+  test "$status" -eq 2 -a "$answers" -eq 1
+check "elsewhere, refused uninstall: every file of the folder as it was" test "$(user_files)" = "$files_before"
+check "elsewhere, refused uninstall: the entry as it was" test "$(user_entry)" = "$entry_before"
+check "elsewhere, refused uninstall: the shortcut kept" test -f "$shortcut"
+check "elsewhere, refused uninstall: the settings kept" test "$(reg_value "$settings_key" ID)" = KEPT5678
+run_answered "" quiet_uninstall
+check "control: the same uninstall with the real helper's answer (exit code 0, got $status)" \
+  test "$status" -eq 0 -a ! -e "$user_dir"
+run_answered elsewhere wine_run "$work/elevating-setup.exe" /S /ALLUSERS
+check "install for all users while Quillory runs elsewhere goes on (exit code 0, got $status; answered $answers time(s))" \
+  test "$status" -eq 0 -a "$answers" -eq 1
 check "and it is installed" test -f "$machine_dir/Quillory.exe"
-quiet_uninstall "$machine_uninstall_key"
-status=$?
-check "uninstall for all users while Quillory runs elsewhere goes on (exit code 0, got $status)" \
-  ended_with_answered "$status" 0 4
+run_answered elsewhere quiet_uninstall "$machine_uninstall_key"
+check "uninstall for all users while Quillory runs elsewhere goes on (exit code 0, got $status; answered $answers time(s))" \
+  test "$status" -eq 0 -a "$answers" -eq 1
 check "and the folder removed" test ! -e "$machine_dir"
 check "and its entry removed" bash -c "! '$WINE' reg query '$machine_uninstall_key' >/dev/null 2>&1"
-rm -f "$elsewhere_answer"
 
 # --- A file that Quillory did not install keeps the folder: the uninstall for all users
 # removes the rest and ends with 0, with nothing left for a restart that could not remove it.
