@@ -546,7 +546,7 @@ run_answered() {
   [ -z "$answer" ] || printf '%s\n' "$answer" >"$elsewhere_answer"
   "$@"
   status=$?
-  answers=$(grep -c "^$answer\$" "$elsewhere_calls" 2>/dev/null)
+  answers=$(grep -cxF -- "$answer" "$elsewhere_calls" 2>/dev/null)
   answers=${answers:-0}
   rm -f "$elsewhere_answer"
 }
@@ -554,6 +554,7 @@ run_answered() {
 mark_older() {
   printf 'older build' >>"$user_dir/Quillory.exe"
   wine_run reg add "$uninstall_key" /v DisplayVersion /t REG_SZ /d 0.0.1 /f
+  check "an older version's entry seeded" test "$(reg_value "$uninstall_key" DisplayVersion)" = 0.0.1
 }
 user_files() { (cd "$user_dir" && find . -type f -exec md5sum {} + | sort); }
 user_entry() { "$WINE" reg query "$uninstall_key" 2>/dev/null; }
@@ -583,7 +584,9 @@ check "elsewhere, refused uninstall: the shortcut kept" test -f "$shortcut"
 check "elsewhere, refused uninstall: the settings kept" test "$(reg_value "$settings_key" ID)" = KEPT5678
 run_answered "" quiet_uninstall
 check "control: the same uninstall with the real helper's answer (exit code 0, got $status)" \
-  test "$status" -eq 0 -a ! -e "$user_dir"
+  test "$status" -eq 0 -a ! -e "$user_dir" -a ! -e "$shortcut"
+entry_and_settings_gone() { ! reg_has_key "$uninstall_key" && ! reg_has_key "$settings_key"; }
+check "control: its entry and settings removed" entry_and_settings_gone
 run_answered elsewhere wine_run "$work/elevating-setup.exe" /S /ALLUSERS
 check "install for all users while Quillory runs elsewhere goes on (exit code 0, got $status; answered $answers time(s))" \
   test "$status" -eq 0 -a "$answers" -eq 1
